@@ -1,0 +1,324 @@
+#include "xmlrpc/norvo_client.h"
+
+#include <limits>
+#include <string>
+
+#include <glog/logging.h>
+#include <boost/format.hpp>
+#include <xmlrpc-c/client.hpp>
+#include <xmlrpc-c/client_transport.hpp>
+
+#include <norvo/exception.h>
+
+#include "xmlrpc/disk_decoders.h"
+#include "xmlrpc/iscsi_decoders.h"
+#include "xmlrpc/lun_decoders.h"
+#include "xmlrpc/methods.h"
+#include "xmlrpc/pool_decoders.h"
+#include "xmlrpc/system_decoders.h"
+
+namespace zarn::norvo::xmlrpc {
+
+namespace {
+
+// The management service on the loopback interface, addressed by number so
+// that no name lookup is ever involved.
+constexpr char kEndpoint[] = "http://127.0.0.1:11169/zarnremoteapi.rem";
+
+constexpr double kBytesPerGiB = 1073741824.0;
+
+double SizeInGiB(uint64_t bytes) {
+    return static_cast<double>(bytes) / kBytesPerGiB;
+}
+
+int32_t FlagAsInt(bool flag) {
+    return flag ? 1 : 0;
+}
+
+// The service has the request's own time limit for the NAS; the transport
+// waits that long and this much more before it gives up, so that a stalled
+// service cannot hold the caller's thread for good.
+constexpr int32_t kTransportGraceMs = 30000;
+
+std::unique_ptr<xmlrpc_c::clientXmlTransport_curl> MakeTransport(int32_t timeLimitMs) {
+    return std::make_unique<xmlrpc_c::clientXmlTransport_curl>(
+        xmlrpc_c::clientXmlTransport_curl::constrOpt().timeout(
+            static_cast<unsigned int>(timeLimitMs + kTransportGraceMs)));
+}
+
+}  // namespace
+
+NorvoClient::NorvoClient(const ClientOptions& clientOptions,
+                         const ConnectionSettings& connectionSettings)
+    : options(clientOptions),
+      connection(connectionSettings),
+      transport(MakeTransport(options.timeoutMs)),
+      rpcClient(std::make_unique<xmlrpc_c::client_xml>(transport.get())),
+      endpoint(std::make_unique<xmlrpc_c::carriageParm_curl0>(kEndpoint)) {}
+
+// Sends nothing: the registration of an initialised client is not released.
+NorvoClient::~NorvoClient() = default;
+
+xmlrpc_c::value NorvoClient::Send(xmlrpc_c::client_xml& client, const std::string& methodName,
+                                  const RequestParams& params) {
+    xmlrpc_c::rpc rpc(methodName, params);
+    rpc.call(&client, endpoint.get());
+    return rpc.getResult();
+}
+
+XmlRpcResponse NorvoClient::Call(const std::string& methodName, const RequestParams& params) {
+    return Check(methodName, Send(*rpcClient, methodName, params));
+}
+
+XmlRpcResponse NorvoClient::Call(const std::string& methodName, const RequestParams& params,
+                                 int32_t timeLimitMs) {
+    // Rare (pool creation): a transport of its own for its longer deadline.
+    const auto longTransport = MakeTransport(timeLimitMs);
+    xmlrpc_c::client_xml longClient(longTransport.get());
+    return Check(methodName, Send(longClient, methodName, params));
+}
+
+XmlRpcResponse NorvoClient::Check(const std::string& methodName, const xmlrpc_c::value& reply) {
+    if (reply.type() != xmlrpc_c::value::TYPE_STRUCT) {
+        throw Exception("Invalid usage");
+    }
+    XmlRpcResponse response(reply);
+    const int32_t resultCode = response.Get("resultCode").ToInt();
+    std::string resultMessage = response.Get("resultMessage").ToString();
+    if (resultCode != 0) {
+        throw NorvoException(methodName, resultCode, std::move(resultMessage));
+    }
+    return response;
+}
+
+XmlRpcResponse NorvoClient::Query(const std::string& methodName) {
+    return Call(methodName, Read());
+}
+
+RequestParams NorvoClient::Read(std::initializer_list<xmlrpc_c::value> own) const {
+    return Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own);
+}
+
+RequestParams NorvoClient::Write(std::initializer_list<xmlrpc_c::value> own) const {
+    return Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Write, own);
+}
+
+// --- Registration ---
+
+void NorvoClient::Init() {
+    if (clientID >= 0) {
+        throw Exception("The client has been initialized.");
+    }
+    RequestParams params;
+    params.add(String(connection.host));
+    params.add(Int(connection.port));
+    params.add(Int(static_cast<int32_t>(connection.protocol)));
+    params.add(Int(options.timeoutMs));
+    const XmlRpcResponse reply = Call(method::kInit, params);
+    clientID = reply.Get("clientID").ToInt();
+    Login();
+}
+
+void NorvoClient::Login() {
+    Call(method::kLogin,
+         Write({String(connection.user), String(connection.password), String(options.loginExtra)}));
+}
+
+void NorvoClient::Release() {
+    if (clientID < 0) {
+        throw Exception("The client has been shutdown.");
+    }
+    // Release answers with a bare int, not a struct with a result code.
+    RequestParams params;
+    params.add(Int(clientID));
+    const int32_t result = xmlrpc_c::value_int(Send(*rpcClient, method::kRelease, params));
+    if (result == 0) {
+        clientID = -1;
+    } else {
+        LOG(ERROR) << "NORVO client shutdown operation failed.";
+    }
+}
+
+// --- Disks ---
+
+DiskHealth NorvoClient::GetDiskHealth(const std::string& diskId) {
+    return CreateDiskHealth(Call(method::kGetDiskHealth, Read({String(diskId)})));
+}
+
+DriveInfo NorvoClient::GetDriveInfo(const std::string& diskId) {
+    return CreateDriveInfo(Call(method::kGetDriveInfo, Read({String(diskId)})));
+}
+
+// --- LUNs ---
+
+void NorvoClient::ValidateLunCreation(const LunInfo& lun) {
+    if (lun.lunName.size() > 128) {
+        throw Exception("The maximum length of lun name is 128.");
+    }
+    for (const LunInfo& existing : GetLunList()) {
+        if (existing.lunName == lun.lunName) {
+            throw Exception("Duplicate lun name: " + lun.lunName);
+        }
+    }
+    if (!lun.isThinProvision) {
+        const PoolInfo pool = GetPoolInfo(lun.poolID);
+        if (lun.lunCapacity > pool.poolFreesize) {
+            throw Exception((boost::format("The request size (%1% bytes) is larger than the pool "
+                                           "available space (%2% bytes)") %
+                             lun.lunCapacity % pool.poolFreesize)
+                                .str());
+        }
+    }
+}
+
+uint32_t NorvoClient::CreateLun(const LunInfo& lun) {
+    // The size travels as an int of whole GiB; refuse what it cannot carry
+    // before anything is asked of the service.
+    const double sizeInGiB = SizeInGiB(lun.lunCapacity);
+    if (sizeInGiB >= 2147483648.0) {
+        throw Exception("The request size (" + std::to_string(lun.lunCapacity) +
+                        " bytes) is too large: at most 2147483647 GiB can be requested.");
+    }
+    ValidateLunCreation(lun);
+    const int32_t wholeGiB = static_cast<int32_t>(sizeInGiB);
+    const XmlRpcResponse reply =
+        lun.lunType == 0
+            ? Call(method::kCreateBlockBasedLun,
+                   Write({Int(FlagAsInt(lun.isThinProvision)), String(lun.lunName), Int(wholeGiB),
+                          String(lun.poolID), String(std::to_string(lun.sectorSize))}))
+            : Call(method::kCreateFileBasedLun,
+                   Write({Int(FlagAsInt(lun.isThinProvision)), String(lun.lunName), Int(wholeGiB),
+                          String(lun.lunPath)}));
+    return static_cast<uint32_t>(reply.Get("lunIndex").ToInt());
+}
+
+LunInfo NorvoClient::GetLunInfo(uint32_t lunIndex) {
+    return CreateLunInfo(Call(method::kGetLunInfo, Read({Int(static_cast<int32_t>(lunIndex))})));
+}
+
+std::vector<LunInfo> NorvoClient::GetLunList() {
+    return ToRecords(Query(method::kGetLunList).Get("lunList"), &CreateLunInfo);
+}
+
+void NorvoClient::EditIscsiLunCapacity(const LunInfo& lun) {
+    Call(method::kEditIscsiLunCapacity,
+         Write({String(lun.lunName), Double(SizeInGiB(lun.lunCapacity)),
+                Int(static_cast<int32_t>(lun.lunIndex)), String(lun.lunPath), Int(lun.lunStatus),
+                Int(FlagAsInt(lun.isThinProvision)), String("GB")}));
+}
+
+void NorvoClient::EditIscsiLunStatus(int32_t lunIndex, int32_t lunStatus, bool statusFlag) {
+    Call(method::kEditIscsiLunStatus, Write({Int(lunIndex), Int(lunStatus), Boolean(statusFlag)}));
+}
+
+void NorvoClient::DeleteIscsiLun(int32_t lunIndex) {
+    Call(method::kDeleteIscsiLun, Write({Int(lunIndex)}));
+}
+
+void NorvoClient::MapLunToTarget(int32_t lunIndex, int32_t targetIndex) {
+    Call(method::kMapLunToTarget, Write({Int(lunIndex), Int(targetIndex)}));
+}
+
+void NorvoClient::UnmapLunFromTarget(int32_t lunIndex, int32_t targetIndex) {
+    Call(method::kUnmapLunFromTarget, Write({Int(lunIndex), Int(targetIndex)}));
+}
+
+// --- Network ---
+
+NetworkInfo NorvoClient::GetNetworkInfo() {
+    return CreateNetworkInfo(Query(method::kGetNetworkInfo));
+}
+
+ServiceBindingInfo NorvoClient::GetServiceBinding() {
+    return CreateServiceBindingInfo(Query(method::kGetServiceBinding));
+}
+
+// --- Pools ---
+
+std::string NorvoClient::CreatePool(const std::vector<std::string>& memberIds,
+                                    const std::string& poolSpec) {
+    std::string members;
+    for (const std::string& id : memberIds) {
+        members += id;
+        members += ',';
+    }
+    if (!members.empty()) {
+        members.pop_back();
+    }
+    // Pool creation takes its own time limit and carries no query flag; the
+    // text argument goes before the joined list.
+    const XmlRpcResponse reply =
+        Call(method::kCreatePool,
+             Frame({clientID, options.queryFlag, kPoolCreationTimeoutMs}, RequestKind::Write,
+                   {String(poolSpec), String(members)}),
+             kPoolCreationTimeoutMs);
+    return reply.Get("poolId").ToString();
+}
+
+void NorvoClient::RemovePool(const std::string& poolID) {
+    Call(method::kRemovePool, Write({String(poolID)}));
+}
+
+PoolInfo NorvoClient::GetPoolInfo(const std::string& poolID) {
+    return CreatePoolInfo(Call(method::kGetPoolInfo, Read({String(poolID)})));
+}
+
+// --- iSCSI targets ---
+
+XmlRpcResponse NorvoClient::GetTargetInfo(int32_t targetIndex) {
+    return Call(method::kGetTargetInfo, Read({Int(targetIndex)}));
+}
+
+TargetInfo NorvoClient::CreateTarget(const std::string& targetName, ControllerId targetOwner,
+                                     bool targetFlag) {
+    const XmlRpcResponse created = Call(
+        method::kCreateTarget, Write({String(targetName), String(ControllerToText(targetOwner)),
+                                      Int(FlagAsInt(targetFlag))}));
+    return CreateTargetInfo(GetTargetInfo(created.Get("targetIndex").ToInt()), targetOwner);
+}
+
+void NorvoClient::AddTargetInitByIqnWithAlias(const std::string& target,
+                                              const std::string& initiatorIqn,
+                                              const std::string& initiatorAlias) {
+    // The six values after the alias are fixed by the service's signature.
+    Call(method::kAddTargetInitByIqnWithAlias,
+         Write({String(target), String(initiatorIqn), String(initiatorAlias), Int(0), String(""),
+                String(""), Int(0), String(""), String("")}));
+}
+
+void NorvoClient::DeleteIscsiAcl(const std::string& target, const std::string& initiatorIqn) {
+    Call(method::kDeleteIscsiAcl, Write({String(target), String(initiatorIqn)}));
+}
+
+// --- Inventory and system ---
+
+std::vector<VolumeInfo> NorvoClient::GetVolsInfo() {
+    // The service expects an array holding the int 0 here.
+    RequestParams own;
+    AddList(own, {XmlRpcValue(Int(0), std::string())});
+    return CreateVolumeInfoList(
+        Call(method::kGetVolsInfo,
+             Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own)));
+}
+
+IscsiInfo NorvoClient::GetIscsiAllInfo() {
+    return CreateIscsiInfo(Query(method::kGetIscsiAllInfo));
+}
+
+ModelLimit NorvoClient::GetModelLimit() {
+    return CreateModelLimit(Query(method::kGetModelLimit));
+}
+
+SystemInfo NorvoClient::GetSystemInfo() {
+    return CreateSystemInfo(Query(method::kGetSystemInfo));
+}
+
+DeviceInfo NorvoClient::GetDeviceInfo() {
+    return CreateDeviceInfo(Query(method::kGetDeviceInfo));
+}
+
+Enclosure NorvoClient::GetEnclosure() {
+    return CreateEnclosure(Query(method::kGetEnclosure));
+}
+
+}  // namespace zarn::norvo::xmlrpc

@@ -1,0 +1,114 @@
+// Pools, RAID groups and volumes as the service sends them.
+//
+//   pool, full form:   { poolID, poolCapacity: "bytes", poolFreesize: "bytes", poolOwner,
+//                        poolStatus: int, poolUuid, poolName,
+//                        poolRaidInfo: [ { memberID: int, raidLevel: int, [raidId: int],
+//                                          [spareHdList: "a,b", pdList: "c,d"] } ] }
+//   pool, short form:  the same first five members and lunMetaReserveRatio: "0.25"
+//   RAID group:        { raidId: int, raidLevel: int, [spareHdList: "a,b", pdList: "c,d"] }
+//   getVolsInfo:       { volsInfo: { <any name>: { volPath, poolID }, ... } }
+
+#include "xmlrpc/pool_decoders.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+#include "xmlrpc/text_numbers.h"
+
+namespace zarn::norvo::xmlrpc {
+
+namespace {
+
+// Disk lists are one text each: cut at every comma, nothing trimmed, empty
+// pieces kept ("" is one empty entry, "a,,b," four entries).
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+    std::vector<std::string> pieces;
+    boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(","));
+    return pieces;
+}
+
+double RatioFromText(const std::string& text) {
+    return text.empty() ? 0.0 : ParseStod(text);
+}
+
+}  // namespace
+
+PoolInfo CreatePoolInfo(const XmlRpcMap& pool) {
+    PoolInfo info;
+    // clang-format off
+    info.poolID       = pool.Get("poolID"      ).ToString();
+    info.poolCapacity = pool.Get("poolCapacity").ToUInt64();
+    info.poolFreesize = pool.Get("poolFreesize").ToUInt64();
+    info.poolOwner    = pool.Get("poolOwner"   ).ToString();
+    info.poolStatus   = pool.Get("poolStatus"  ).ToInt();
+    // clang-format on
+    if (info.poolStatus == 5) {
+        info.poolStatus = -2;
+    }
+
+    // The short form carries the ratio instead of the name, UUID and groups,
+    // and those stay empty even when the service sends them as well.
+    if (pool.Has("lunMetaReserveRatio")) {
+        info.lunMetaReserveRatio = RatioFromText(pool.Get("lunMetaReserveRatio").ToString());
+        return info;
+    }
+
+    // clang-format off
+    info.poolUuid     = pool.Get("poolUuid"    ).ToString();
+    info.poolName     = pool.Get("poolName"    ).ToString();
+    const auto groups = pool.Get("poolRaidInfo").ToList();
+    // clang-format on
+    for (const XmlRpcValue& group : groups) {
+        XmlRpcMap raid = group.ToMap();
+        // Inside a pool a group is named by "memberID"; a "raidId" of its own
+        // wins. Both keys are required even then, and the copy keeps the name
+        // "memberID" so that a conversion error points at the key sent.
+        const XmlRpcValue& memberID = raid.Get("memberID");
+        static_cast<void>(raid.Get("raidLevel"));
+        raid.emplace("raidId", memberID);
+        info.poolRaidInfo.push_back(CreateRaidInfo(raid));
+    }
+    return info;
+}
+
+RaidInfo CreateRaidInfo(const XmlRpcMap& raid) {
+    RaidInfo info;
+    // clang-format off
+    info.raidId      =               raid.Get("raidId"     ).ToInt();  // unsigned: -1 wraps
+    info.raidLevel   =               raid.Get("raidLevel"  ).ToInt();
+    // clang-format on
+    if (!raid.Has("spareHdList")) {
+        return info;
+    }
+    // clang-format off
+    info.spareHdList = SplitAtCommas(raid.Get("spareHdList").ToString());
+    info.pdList      = SplitAtCommas(raid.Get("pdList"     ).ToString());
+    // clang-format on
+    // A mirror of one disk is reported as a level of its own.
+    if (info.raidLevel == 1 && info.pdList.size() == 1) {
+        info.raidLevel = -3;
+    }
+    return info;
+}
+
+std::vector<VolumeInfo> CreateVolumeInfoList(const XmlRpcMap& reply) {
+    // The member names mean nothing to us; the map visits them in byte-wise
+    // order, so "10" comes before "2".
+    std::vector<VolumeInfo> volumes;
+    for (const auto& member : reply.Get("volsInfo").ToMap()) {
+        const XmlRpcMap volume = member.second.ToMap();
+        VolumeInfo info;
+        // clang-format off
+        info.volPath = volume.Get("volPath").ToString();
+        info.poolID  = volume.Get("poolID" ).ToString();
+        // clang-format on
+        volumes.push_back(std::move(info));
+    }
+    return volumes;
+}
+
+}  // namespace zarn::norvo::xmlrpc

@@ -1,0 +1,88 @@
+#pragma once
+
+// The layer between xmlrpc-c's values and the records: every value remembers
+// the struct key it came from, so that a conversion error names the key.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <xmlrpc-c/base.hpp>
+
+namespace zarn::norvo::xmlrpc {
+
+class XmlRpcMap;
+
+// One value of a reply and the key it was read under (empty for array
+// elements and for values built by the caller). Copies share the value.
+class XmlRpcValue {
+  public:
+    XmlRpcValue(const xmlrpc_c::value& v, std::string key);
+    XmlRpcValue(const XmlRpcValue& other) = default;
+    XmlRpcValue(XmlRpcValue&& other) noexcept;
+    XmlRpcValue& operator=(const XmlRpcValue& other);
+    XmlRpcValue& operator=(XmlRpcValue&& other) noexcept;
+    ~XmlRpcValue() = default;
+
+    // Each throws Exception "Conversion error: name=<name>, what=<library
+    // text>." when the value is not of the XML-RPC type named.
+    int32_t ToInt() const;                    // int
+    bool ToBool() const;                      // boolean
+    double ToDouble() const;                  // double
+    std::string ToString() const;             // string
+    std::vector<XmlRpcValue> ToList() const;  // array; elements carry no name
+    XmlRpcMap ToMap() const;                  // struct; each entry named by its key
+
+    // A string holding an unsigned decimal number, parsed as strtoull does;
+    // the empty text gives 0. Throws std::invalid_argument "invalid stoull
+    // argument" or std::out_of_range "stoull argument out of range".
+    uint64_t ToUInt64() const;
+
+    // xmlrpc-c values cannot be re-assigned once they hold a value, and have
+    // no move: assignment above rebuilds this member instead.
+    xmlrpc_c::value value;
+    std::string name;
+};
+
+// Members of a struct in byte-wise key order. Lookups never insert.
+class XmlRpcMap : public std::map<std::string, XmlRpcValue> {
+  public:
+    XmlRpcMap() = default;
+    XmlRpcMap(const XmlRpcMap&) = default;
+    XmlRpcMap(XmlRpcMap&&) = default;
+    XmlRpcMap& operator=(const XmlRpcMap&) = default;
+    XmlRpcMap& operator=(XmlRpcMap&&) = default;
+    virtual ~XmlRpcMap() = default;
+
+    // Throws Exception "Cannot find \"<key>\" in the map." when absent.
+    const XmlRpcValue& Get(const std::string& key) const;
+    bool Has(const std::string& key) const { return find(key) != end(); }
+};
+
+// The struct that a call returned.
+class XmlRpcResponse : public XmlRpcMap {
+  public:
+    // `reply` must be a struct; the caller checks the type first.
+    explicit XmlRpcResponse(const xmlrpc_c::value& reply);
+};
+
+using RequestParams = xmlrpc_c::paramList;
+
+// Appends the values as one array parameter. Throws Exception "Empty list is
+// not allowed." for an empty sequence, appending nothing.
+void AddList(RequestParams& params, const std::vector<XmlRpcValue>& list);
+
+// Decodes an array of structs, element by element in array order.
+template <class Record>
+std::vector<Record> ToRecords(const XmlRpcValue& array, Record (*decode)(const XmlRpcMap&)) {
+    const std::vector<XmlRpcValue> elements = array.ToList();
+    std::vector<Record> records;
+    records.reserve(elements.size());
+    for (const XmlRpcValue& element : elements) {
+        records.push_back(decode(element.ToMap()));
+    }
+    return records;
+}
+
+}  // namespace zarn::norvo::xmlrpc

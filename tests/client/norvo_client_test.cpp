@@ -1,0 +1,203 @@
+// The client's registration, request frame and reply checks, against the
+// fake management service.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <norvo/norvo.h>
+
+#include "fake_service/fake_service.h"
+
+namespace zarn::norvo {
+namespace {
+
+using testing::Answer;
+using testing::Int;
+using testing::Str;
+
+class NorvoClientTest : public zarn::testing::FakeServiceTest {
+  protected:
+    std::unique_ptr<Norvo> NewClient(uint32_t port = 8080, Protocol protocol = Protocol::Http) {
+        return NorvoFactoryXmlRpc("10.0.0.1", port, protocol, "admin", "s3cret").CreateNorvo();
+    }
+
+    std::vector<std::string> Frames() {
+        std::vector<std::string> frames;
+        for (const auto& request : service.Requests()) {
+            frames.push_back(request.Frame());
+        }
+        return frames;
+    }
+
+    // The text of the exception `action` throws.
+    template <class Action>
+    std::string ErrorOf(Action action) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "no exception";
+    }
+};
+
+TEST_F(NorvoClientTest, InitRegistersThenLogsIn) {
+    service.Script("zarnRemoteAPI.init", Answer::Ok({{"clientID", Int(7)}}));
+    auto client = NewClient(443, Protocol::Https);
+    client->Init();
+    EXPECT_EQ(
+        Frames(),
+        (std::vector<std::string>{
+            R"(zarnRemoteAPI.init(string "10.0.0.1", int 443, int 1, int 30000))",
+            R"(zarnRemoteAPI.login(int 7, string "admin", string "s3cret", string "", int 30000))",
+        }));
+    // Operations carry the identifier from now on.
+    service.Script("zarnRemoteAPI.deleteIscsiLun", Answer::Ok());
+    client->DeleteIscsiLun(3);
+    EXPECT_EQ(service.Requests().back().Frame(),
+              "zarnRemoteAPI.deleteIscsiLun(int 7, int 3, int 30000)");
+}
+
+TEST_F(NorvoClientTest, PortKeepsItsLow16Bits) {
+    NewClient(70000)->Init();
+    NewClient(50000, Protocol::Http)->Init();
+    const auto inits = service.Requests("zarnRemoteAPI.init");
+    ASSERT_EQ(inits.size(), 2u);
+    EXPECT_EQ(inits[0].Frame(),
+              R"(zarnRemoteAPI.init(string "10.0.0.1", int 4464, int 0, int 30000))");
+    EXPECT_EQ(inits[1].Frame(),
+              R"(zarnRemoteAPI.init(string "10.0.0.1", int 50000, int 0, int 30000))");
+}
+
+TEST_F(NorvoClientTest, StateGuardsSendNothing) {
+    auto client = NewClient();
+    EXPECT_EQ(ErrorOf([&] { client->Release(); }), "The client has been shutdown.");
+    EXPECT_TRUE(service.Requests().empty());
+    client->Init();
+    service.ClearRequests();
+    EXPECT_EQ(ErrorOf([&] { client->Init(); }), "The client has been initialized.");
+    EXPECT_TRUE(service.Requests().empty());
+}
+
+TEST_F(NorvoClientTest, OperationsBeforeInitSendMinusOne) {
+    service.Script("zarnRemoteAPI.deleteIscsiLun", Answer::Failure(-5, "not registered"));
+    auto client = NewClient();
+    EXPECT_EQ(ErrorOf([&] { client->DeleteIscsiLun(1); }),
+              "zarnRemoteAPI.deleteIscsiLun FAILED: not registered (-5)");
+    EXPECT_EQ(Frames(),
+              (std::vector<std::string>{"zarnRemoteAPI.deleteIscsiLun(int -1, int 1, int 30000)"}));
+}
+
+TEST_F(NorvoClientTest, ReleaseShutsDownOnZeroAndLogsOtherwise) {
+    auto client = NewClient();
+    client->Init();
+    service.Script("zarnRemoteAPI.release", {Answer::Value(Int(1)), Answer::Value(Int(0))});
+    client->Release();  // refused: logged, still initialised
+    client->Release();  // sent again, accepted
+    EXPECT_EQ(ErrorOf([&] { client->Release(); }), "The client has been shutdown.");
+    const auto releases = service.Requests("zarnRemoteAPI.release");
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_EQ(releases[0].Frame(), "zarnRemoteAPI.release(int 1)");
+    client->Init();  // a shut-down client can register again
+    EXPECT_EQ(service.Requests("zarnRemoteAPI.init").size(), 2u);
+}
+
+TEST_F(NorvoClientTest, ReleaseReplyThatIsNoIntPassesTheLibraryError) {
+    auto client = NewClient();
+    client->Init();
+    service.Script("zarnRemoteAPI.release", Answer::Value(Str("0")));
+    EXPECT_THROW(client->Release(), std::exception);
+    service.Script("zarnRemoteAPI.release", Answer::Value(Int(0)));
+    client->Release();  // still initialised after the failure
+}
+
+struct BadReply {
+    const char* what;
+    Answer answer;
+    std::string message;
+};
+
+TEST_F(NorvoClientTest, MalformedInitRepliesLeaveTheClientShutDown) {
+    const std::vector<BadReply> cases = {
+        {"array", Answer::Value(testing::Array({Int(0)})), "Invalid usage"},
+        {"no resultCode", Answer::Value(testing::Struct({{"resultMessage", Str("")}})),
+         "Cannot find \"resultCode\" in the map."},
+        {"no resultMessage", Answer::Value(testing::Struct({{"resultCode", Int(0)}})),
+         "Cannot find \"resultMessage\" in the map."},
+        {"no clientID", Answer::Ok(), "Cannot find \"clientID\" in the map."},
+        {"clientID text", Answer::Ok({{"clientID", Str("7")}}),
+         "Conversion error: name=clientID, what="},
+        {"resultCode text",
+         Answer::Value(testing::Struct({{"resultCode", Str("0")}, {"resultMessage", Str("")}})),
+         "Conversion error: name=resultCode, what="},
+        {"refused", Answer::Failure(-1, "busy"), "zarnRemoteAPI.init FAILED: busy (-1)"},
+    };
+    for (const BadReply& c : cases) {
+        service.Script("zarnRemoteAPI.init", c.answer);
+        auto client = NewClient();
+        EXPECT_EQ(ErrorOf([&] { client->Init(); }).substr(0, c.message.size()), c.message)
+            << c.what;
+        // Still shut down: Release refuses without traffic.
+        EXPECT_EQ(ErrorOf([&] { client->Release(); }), "The client has been shutdown.") << c.what;
+    }
+}
+
+TEST_F(NorvoClientTest, FailedLoginLeavesTheClientRegistered) {
+    service.Script("zarnRemoteAPI.init", Answer::Ok({{"clientID", Int(4)}}));
+    service.Script("zarnRemoteAPI.login", Answer::Failure(3, "bad credentials"));
+    auto client = NewClient();
+    const std::string message = ErrorOf([&] { client->Init(); });
+    EXPECT_EQ(message, "zarnRemoteAPI.login FAILED: bad credentials (3)");
+    EXPECT_EQ(message.find("s3cret"), std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { client->Init(); }), "The client has been initialized.");
+    client->Release();
+    EXPECT_EQ(service.Requests("zarnRemoteAPI.release").back().Frame(),
+              "zarnRemoteAPI.release(int 4)");
+}
+
+TEST_F(NorvoClientTest, TransportFailuresPassTheLibraryErrorAndKeepState) {
+    auto client = NewClient();
+    client->Init();
+    const std::vector<Answer> failures = {Answer::Fault(12, "boom"), Answer::RawBody("not xml"),
+                                          Answer::Drop(), Answer::DropMidReply()};
+    for (const Answer& failure : failures) {
+        service.Script("zarnRemoteAPI.deleteIscsiLun", failure);
+        try {
+            client->DeleteIscsiLun(1);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "wrapped: " << e.what();
+        } catch (const std::exception&) {
+        }
+    }
+    service.Script("zarnRemoteAPI.deleteIscsiLun", Answer::Ok());
+    client->DeleteIscsiLun(1);
+    EXPECT_EQ(service.Requests().back().Frame(),
+              "zarnRemoteAPI.deleteIscsiLun(int 1, int 1, int 30000)");
+}
+
+TEST_F(NorvoClientTest, ResultMessageIsRequiredOnSuccessToo) {
+    auto client = NewClient();
+    client->Init();
+    service.Script("zarnRemoteAPI.deleteIscsiLun",
+                   Answer::Value(testing::Struct({{"resultCode", Int(0)}})));
+    EXPECT_EQ(ErrorOf([&] { client->DeleteIscsiLun(1); }),
+              "Cannot find \"resultMessage\" in the map.");
+}
+
+TEST(NorvoClientWithoutServiceTest, ConnectionRefusedIsTheLibraryError) {
+    auto client = NorvoFactoryXmlRpc("10.0.0.1", 8080, Protocol::Http, "admin", "pw").CreateNorvo();
+    try {
+        client->Init();
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        ADD_FAILURE() << "wrapped: " << e.what();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()), "");
+    }
+    EXPECT_THROW(client->Release(), Exception);
+}
+
+}  // namespace
+}  // namespace zarn::norvo

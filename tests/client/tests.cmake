@@ -1,0 +1,43 @@
+# Tests of libnorvoclient. White-box tests of the value layer and the decoders
+# link the library's objects; tests of the public interface link the shared
+# library and talk to the fake service.
+
+norvo_add_test(xmlrpc_value_test
+    SOURCES client/xmlrpc_value_test.cpp client/text_numbers_test.cpp
+    LIBS norvoclient_objects)
+
+norvo_add_test(norvo_client_test SERVICE
+    SOURCES client/norvo_client_test.cpp
+    LIBS norvoclient norvo_fake_service)
+
+norvo_add_test(factory_test
+    SOURCES client/factory_test.cpp
+    LIBS norvoclient glog::glog)
+
+norvo_add_test(storage_decoders_test
+    SOURCES client/pool_decoders_test.cpp client/lun_decoders_test.cpp
+    LIBS norvoclient_objects)
+
+norvo_add_test(iscsi_decoders_test
+    SOURCES client/iscsi_decoders_test.cpp
+    LIBS norvoclient_objects)
+
+norvo_add_test(disk_decoders_test
+    SOURCES client/disk_decoders_test.cpp
+    LIBS norvoclient_objects)
+
+norvo_add_test(system_decoders_test
+    SOURCES client/system_decoders_test.cpp
+    LIBS norvoclient_objects)
+
+norvo_add_test(storage_operations_test SERVICE
+    SOURCES client/storage_operations_test.cpp
+    LIBS norvoclient norvo_fake_service)
+
+norvo_add_test(iscsi_operations_test SERVICE
+    SOURCES client/iscsi_operations_test.cpp
+    LIBS norvoclient norvo_fake_service)
+
+norvo_add_test(system_operations_test SERVICE
+    SOURCES client/system_operations_test.cpp
+    LIBS norvoclient norvo_fake_service)

@@ -1,0 +1,147 @@
+#include "xmlrpc/xmlrpc_value.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <norvo/exception.h>
+
+namespace zarn::norvo::xmlrpc {
+namespace {
+
+XmlRpcMap MapOf(const xmlrpc_c::cstruct& members) {
+    return XmlRpcValue(xmlrpc_c::value_struct(members), "").ToMap();
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+TEST(XmlRpcMapTest, GetFindsExactKeysAndNamesTheMissingOne) {
+    const XmlRpcMap map = MapOf({{"resultCode", xmlrpc_c::value_int(0)}});
+    EXPECT_EQ(map.Get("resultCode").ToInt(), 0);
+    EXPECT_EQ(map.Get("resultCode").name, "resultCode");
+    EXPECT_EQ(ErrorOf([&] { map.Get("resultcode"); }), "Cannot find \"resultcode\" in the map.");
+    EXPECT_EQ(map.size(), 1u);
+}
+
+TEST(XmlRpcMapTest, IteratesMembersInByteWiseKeyOrder) {
+    const XmlRpcMap map = MapOf({{"b", xmlrpc_c::value_int(1)},
+                                 {"B", xmlrpc_c::value_int(2)},
+                                 {"ab", xmlrpc_c::value_int(3)},
+                                 {"a", xmlrpc_c::value_int(4)}});
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : map) {
+        keys.push_back(key);
+        EXPECT_EQ(value.name, key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "ab", "b"}));
+}
+
+struct ConversionCase {
+    const char* what;
+    xmlrpc_c::value value;
+    std::function<void(const XmlRpcValue&)> convert;
+    const char* libraryText;
+};
+
+TEST(XmlRpcValueTest, WrongTypesNameTheKeyAndNeverCoerce) {
+    const std::vector<ConversionCase> cases = {
+        {"string to int", xmlrpc_c::value_string("5"), [](auto& v) { v.ToInt(); }, "Not integer"},
+        {"int to bool", xmlrpc_c::value_int(1), [](auto& v) { v.ToBool(); }, "Not boolean"},
+        {"int to double", xmlrpc_c::value_int(1), [](auto& v) { v.ToDouble(); }, "Not double"},
+        {"int to string", xmlrpc_c::value_int(1), [](auto& v) { v.ToString(); }, "Not string"},
+        {"i8 to int", xmlrpc_c::value_i8(5), [](auto& v) { v.ToInt(); }, "Not integer"},
+        {"struct to list", xmlrpc_c::value_struct(xmlrpc_c::cstruct()), [](auto& v) { v.ToList(); },
+         "Not array"},
+        {"array to map", xmlrpc_c::value_array(xmlrpc_c::carray()), [](auto& v) { v.ToMap(); },
+         "Not struct"},
+        {"int to uint64", xmlrpc_c::value_int(5), [](auto& v) { v.ToUInt64(); }, "Not string"},
+    };
+    for (const ConversionCase& c : cases) {
+        const XmlRpcValue value(c.value, "lunIndex");
+        const std::string message = ErrorOf([&] { c.convert(value); });
+        EXPECT_EQ(message.rfind("Conversion error: name=lunIndex, what=", 0), 0u) << c.what;
+        EXPECT_NE(message.find(c.libraryText), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(message.back(), '.') << c.what;
+    }
+}
+
+TEST(XmlRpcValueTest, ScalarsConvertToTheirOwnTypes) {
+    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_int(-7), "k").ToInt(), -7);
+    EXPECT_TRUE(XmlRpcValue(xmlrpc_c::value_boolean(true), "k").ToBool());
+    EXPECT_DOUBLE_EQ(XmlRpcValue(xmlrpc_c::value_double(1.5), "k").ToDouble(), 1.5);
+    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string(std::string("a\0b", 3)), "k").ToString(),
+              std::string("a\0b", 3));
+}
+
+TEST(XmlRpcValueTest, AValueNeverSetIsAConversionError) {
+    const XmlRpcValue unset(xmlrpc_c::value(), "poolID");
+    EXPECT_EQ(ErrorOf([&] { unset.ToString(); }).rfind("Conversion error: name=poolID, what=", 0),
+              0u);
+}
+
+TEST(XmlRpcValueTest, ToUInt64ReadsDecimalTextAsStrtoullDoes) {
+    const XmlRpcValue digits(xmlrpc_c::value_string("5"), "k");
+    EXPECT_EQ(digits.ToUInt64(), 5u);
+    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string(""), "k").ToUInt64(), 0u);
+    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string("   42abc"), "k").ToUInt64(), 42u);
+    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string("18446744073709551615"), "k").ToUInt64(),
+              18446744073709551615u);
+    EXPECT_THROW(XmlRpcValue(xmlrpc_c::value_string("abc"), "k").ToUInt64(), std::invalid_argument);
+    EXPECT_THROW(XmlRpcValue(xmlrpc_c::value_string("18446744073709551616"), "k").ToUInt64(),
+                 std::out_of_range);
+}
+
+TEST(XmlRpcValueTest, ListElementsCarryNoName) {
+    const XmlRpcValue array(
+        xmlrpc_c::value_array({xmlrpc_c::value_int(1), xmlrpc_c::value_string("x")}),
+        "lunTargetList");
+    const std::vector<XmlRpcValue> list = array.ToList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].ToInt(), 1);
+    EXPECT_EQ(list[1].name, "");
+    EXPECT_EQ(ErrorOf([&] { list[1].ToInt(); }).rfind("Conversion error: name=, what=", 0), 0u);
+}
+
+TEST(XmlRpcValueTest, EmptyContainersConvertToEmptyResults) {
+    EXPECT_TRUE(XmlRpcValue(xmlrpc_c::value_array(xmlrpc_c::carray()), "k").ToList().empty());
+    EXPECT_TRUE(XmlRpcValue(xmlrpc_c::value_struct(xmlrpc_c::cstruct()), "k").ToMap().empty());
+}
+
+TEST(XmlRpcValueTest, AssignmentReplacesTheWholeValue) {
+    XmlRpcValue a(xmlrpc_c::value_int(1), "a");
+    const XmlRpcValue b(xmlrpc_c::value_string("two"), "b");
+    a = b;
+    EXPECT_EQ(a.ToString(), "two");
+    EXPECT_EQ(a.name, "b");
+    a = XmlRpcValue(xmlrpc_c::value_boolean(true), "c");
+    EXPECT_TRUE(a.ToBool());
+    std::vector<XmlRpcValue> grown;
+    for (int i = 0; i < 100; ++i) {
+        grown.emplace_back(xmlrpc_c::value_int(i), "");
+    }
+    EXPECT_EQ(grown[99].ToInt(), 99);
+}
+
+TEST(AddListTest, AppendsOneArrayParameterOrRefusesAnEmptyList) {
+    RequestParams params;
+    AddList(params, {XmlRpcValue(xmlrpc_c::value_int(0), "dropped"),
+                     XmlRpcValue(xmlrpc_c::value_string("x"), "")});
+    ASSERT_EQ(params.size(), 1u);
+    const xmlrpc_c::carray elements = xmlrpc_c::value_array(params[0]).vectorValueValue();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(static_cast<int>(xmlrpc_c::value_int(elements[0])), 0);
+    EXPECT_EQ(ErrorOf([&] { AddList(params, {}); }), "Empty list is not allowed.");
+    EXPECT_EQ(params.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zarn::norvo::xmlrpc
