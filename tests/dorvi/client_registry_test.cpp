@@ -1,0 +1,211 @@
+// One initialised client per NAS address, created through the fake
+// management service. Every test uses addresses of its own: the registry
+// lives as long as the process.
+
+#include <dorvi/client_registry.h>
+
+#include <CmpiObjectPath.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <xmlrpc-c/base.hpp>
+
+#include <dorvi/cmpi_utility.h>
+#include <norvo/exception.h>
+
+#include "dorvi/test_support.h"
+#include "fake_service/fake_service.h"
+
+namespace zarn::dorvi {
+namespace {
+
+using zarn::testing::Answer;
+using zarn::testing::FakeServiceTest;
+using zarn::testing::Int;
+using zarn::testing::Request;
+
+constexpr char kInit[] = "zarnRemoteAPI.init";
+constexpr char kLogin[] = "zarnRemoteAPI.login";
+
+// "Adm1n-Passw0rd/For.NAS#2024" under the default password key.
+constexpr char kStoredPassword[] = "FxEfVAINGw4eAxYcUihbIg5ceDszNk8Se11Z";
+constexpr char kClearPassword[] = "Adm1n-Passw0rd/For.NAS#2024";
+
+Nas MakeNas(const std::string& address, uint32_t port = 8080, bool https = false,
+            const std::string& user = "admin") {
+    Nas nas;
+    nas.SerialNumber = "S-" + address;
+    nas.connectionInfo.MasterIP = address;
+    nas.connectionInfo.Port = port;
+    nas.connectionInfo.HttpsEnabled = https;
+    nas.connectionInfo.Username = user;
+    nas.connectionInfo.Password = kStoredPassword;
+    return nas;
+}
+
+std::string StringAt(const Request& request, size_t index) {
+    return xmlrpc_c::value_string(request.params.at(index));
+}
+
+int IntAt(const Request& request, size_t index) {
+    return xmlrpc_c::value_int(request.params.at(index));
+}
+
+using ClientRegistryTest = FakeServiceTest;
+
+// --- Creation ---
+
+TEST_F(ClientRegistryTest, CreatesTheClientOnceAndReturnsItAgain) {
+    const Nas nas = MakeNas("reg-once");
+    norvo::Norvo& first = GetNorvo(nas);
+    norvo::Norvo& second = GetNorvo(nas);
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(service.Requests(kInit).size(), 1u);
+    EXPECT_EQ(service.Requests(kLogin).size(), 1u);
+}
+
+TEST_F(ClientRegistryTest, SendsAddressPortAndProtocolInInit) {
+    const struct {
+        const char* address;
+        uint32_t port;
+        bool https;
+        int protocol;
+    } rows[] = {{"reg-http", 8080, false, 0}, {"reg-https", 443, true, 1}};
+    for (const auto& row : rows) {
+        service.ClearRequests();
+        GetNorvo(MakeNas(row.address, row.port, row.https));
+        const std::vector<Request> inits = service.Requests(kInit);
+        ASSERT_EQ(inits.size(), 1u) << row.address;
+        EXPECT_EQ(StringAt(inits[0], 0), row.address);
+        EXPECT_EQ(IntAt(inits[0], 1), static_cast<int>(row.port));
+        EXPECT_EQ(IntAt(inits[0], 2), row.protocol) << row.address;
+    }
+}
+
+TEST_F(ClientRegistryTest, LogsInWithTheDecodedPassword) {
+    GetNorvo(MakeNas("reg-login", 8080, false, "operator"));
+    const std::vector<Request> logins = service.Requests(kLogin);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(StringAt(logins[0], 1), "operator");
+    EXPECT_EQ(StringAt(logins[0], 2), kClearPassword);
+}
+
+TEST_F(ClientRegistryTest, AnEmptyAddressIsAKeyLikeAnyOther) {
+    norvo::Norvo& client = GetNorvo(MakeNas(""));
+    EXPECT_EQ(&GetNorvo(MakeNas("", 1)), &client);
+    const std::vector<Request> inits = service.Requests(kInit);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(StringAt(inits[0], 0), "");
+}
+
+// --- Sharing ---
+
+TEST_F(ClientRegistryTest, EntriesSharingAnAddressShareTheFirstClient) {
+    norvo::Norvo& first = GetNorvo(MakeNas("reg-shared", 8080, false, "admin"));
+    norvo::Norvo& second = GetNorvo(MakeNas("reg-shared", 9090, true, "other"));
+    EXPECT_EQ(&first, &second);
+    const std::vector<Request> inits = service.Requests(kInit);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(IntAt(inits[0], 1), 8080);
+    EXPECT_EQ(IntAt(inits[0], 2), 0);
+}
+
+TEST_F(ClientRegistryTest, AddressesCompareAsExactText) {
+    norvo::Norvo& lower = GetNorvo(MakeNas("reg-case"));
+    norvo::Norvo& upper = GetNorvo(MakeNas("REG-CASE"));
+    norvo::Norvo& longer = GetNorvo(MakeNas("reg-case "));
+    EXPECT_EQ(std::set<norvo::Norvo*>({&lower, &upper, &longer}).size(), 3u);
+    EXPECT_EQ(service.Requests(kInit).size(), 3u);
+}
+
+TEST_F(ClientRegistryTest, ThreadsAskingAtOnceGetOneClient) {
+    const Nas nas = MakeNas("reg-threads");
+    std::vector<norvo::Norvo*> clients(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        threads.emplace_back([&, i] { clients[i] = &GetNorvo(nas); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_NE(clients[0], nullptr);
+    EXPECT_EQ(std::set<norvo::Norvo*>(clients.begin(), clients.end()).size(), 1u);
+    EXPECT_EQ(service.Requests(kInit).size(), 1u);
+}
+
+// --- Failures ---
+
+TEST_F(ClientRegistryTest, AFailedInitKeepsNothingAndTheNextCallTriesAgain) {
+    service.Script(kInit,
+                   {Answer::Failure(-5, "service busy"), Answer::Ok({{"clientID", Int(7)}})});
+    const Nas nas = MakeNas("reg-init-fails");
+    try {
+        GetNorvo(nas);
+        FAIL() << "no exception";
+    } catch (const norvo::NorvoException& e) {
+        EXPECT_EQ(e.method, kInit);
+        EXPECT_EQ(e.resultCode, -5);
+    }
+    norvo::Norvo& client = GetNorvo(nas);
+    EXPECT_EQ(&GetNorvo(nas), &client);
+    EXPECT_EQ(service.Requests(kInit).size(), 2u);
+    EXPECT_EQ(service.Requests(kLogin).size(), 1u);
+}
+
+TEST_F(ClientRegistryTest, AFailedLoginKeepsNothingEither) {
+    service.Script(kLogin, {Answer::Failure(-2, "login refused"), Answer::Ok()});
+    const Nas nas = MakeNas("reg-login-fails");
+    EXPECT_THROW(GetNorvo(nas), norvo::NorvoException);
+    GetNorvo(nas);
+    EXPECT_EQ(service.Requests(kInit).size(), 2u);
+    EXPECT_EQ(service.Requests(kLogin).size(), 2u);
+}
+
+TEST_F(ClientRegistryTest, ThePasswordReachesNoLogLineOrMessage) {
+    const testing::LogCapture log;
+    service.Script(kLogin, Answer::Failure(-2, "login refused"));
+    service.Script(kInit, {Answer::Ok({{"clientID", Int(3)}}), Answer::Drop()});
+    std::vector<std::string> messages;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // refused login, then a dropped init
+        try {
+            GetNorvo(MakeNas("reg-secret"));
+            ADD_FAILURE() << "no exception";
+        } catch (const std::exception& e) {
+            messages.push_back(e.what());
+        }
+    }
+    for (const testing::LogLine& line : log.Lines()) {
+        messages.push_back(line.message);
+    }
+    for (const std::string& text : messages) {
+        EXPECT_EQ(text.find(kClearPassword), std::string::npos) << text;
+        EXPECT_EQ(text.find(kStoredPassword), std::string::npos) << text;
+    }
+}
+
+// --- From a CIM object path ---
+
+TEST_F(ClientRegistryTest, AnObjectPathLeadsToTheClientOfItsNas) {
+    CmpiObjectPath path("root/zarn", "ZARN_StorageVolume");
+    path.setKey("SystemName", "ZARN:AB1234567");
+    norvo::Norvo& client = util::GetNorvo(path);
+    EXPECT_EQ(&GetNorvo(Nas::Get("AB1234567")), &client);
+    const std::vector<Request> inits = service.Requests(kInit);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(StringAt(inits[0], 0), "127.0.0.1");  // the inventory's first AB1234567
+    EXPECT_EQ(IntAt(inits[0], 1), 8080);
+}
+
+TEST_F(ClientRegistryTest, AnObjectPathOfAnUnknownNasSendsNothing) {
+    CmpiObjectPath path("root/zarn", "ZARN_StorageVolume");
+    path.setKey("SystemName", "ZARN:NOSUCHSERIAL");
+    EXPECT_THROW(util::GetNorvo(path), Exception);
+    EXPECT_TRUE(service.Requests().empty());
+}
+
+}  // namespace
+}  // namespace zarn::dorvi
