@@ -1,0 +1,34 @@
+# norvo_shared_library(<name> OBJECTS <object library> EXPORTS <version script>
+#                      DESCRIPTION <text> [REQUIRES <pkg-config names>]
+#                      [PUBLIC <targets>] [PRIVATE <targets>])
+#
+# One shipped library: built from its object library, versioned, with only the
+# symbols its version script names left global, installed with the CMake
+# package and a pkg-config file of its own name.
+function(norvo_shared_library name)
+    cmake_parse_arguments(ARG "" "OBJECTS;EXPORTS;DESCRIPTION" "REQUIRES;PUBLIC;PRIVATE" ${ARGN})
+    add_library(${name} SHARED $<TARGET_OBJECTS:${ARG_OBJECTS}>)
+    add_library(Norvo::${name} ALIAS ${name})
+    set_target_properties(${name} PROPERTIES
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR}
+        EXPORT_NAME ${name}
+        LINK_DEPENDS ${ARG_EXPORTS})
+    target_compile_features(${name} PUBLIC cxx_std_17)
+    target_include_directories(${name}
+        PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--version-script=${ARG_EXPORTS})
+
+    install(TARGETS ${name} EXPORT NorvoTargets
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+    set(PC_NAME ${name})
+    set(PC_DESCRIPTION "${ARG_DESCRIPTION}")
+    list(JOIN ARG_REQUIRES " " PC_REQUIRES)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/library.pc.in ${PROJECT_BINARY_DIR}/${name}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
