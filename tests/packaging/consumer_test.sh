@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # consumer_test.sh <cmake|pkg-config> <project build dir> <scratch dir> <consumer source dir>
+#                  <with-simulated-nas> <nas-simulator> <write-inventory> <state> <system name>
 set -euo pipefail
 method="$1" build="$2" scratch="$3" source="$4"
+runner="$5" simulator="$6" writer="$7" state="$8" system="$9"
 
 rm -rf "$scratch"
 prefix="$scratch/prefix"
@@ -17,11 +19,20 @@ cmake)
 pkg-config)
     export PKG_CONFIG_PATH="$prefix/lib/pkgconfig:$prefix/lib/x86_64-linux-gnu/pkgconfig"
     mkdir -p "$scratch/consumer"
+    # The CMPI layer's headers are included by bare name, as a CMPI package's are.
     # shellcheck disable=SC2046
     c++ -o "$scratch/consumer/consumer" "$source/consumer.cpp" \
+        -I"$(pkg-config --variable=includedir dorviutil)/cmpi" \
         $(pkg-config --cflags --libs dorviutil norvoclient) -Wl,-rpath,"$(pkg-config --variable=libdir norvoclient)"
     program="$scratch/consumer/consumer"
     ;;
 esac
 
-ZARN_REGISTRY_FILE="$scratch/absent.reg" "$program"
+# The installed libraries are the ones loaded, not those of the build tree.
+if ldd "$program" | grep -E 'lib(norvoclient|dorviutil)\.so' | grep -vqF "=> $prefix/"; then
+    ldd "$program" >&2
+    echo "the consumer loads libraries from outside $prefix" >&2
+    exit 1
+fi
+"$runner" --simulator "$simulator" --write-inventory "$writer" --state "$state" -- \
+    "$program" "$system"

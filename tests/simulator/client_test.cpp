@@ -23,7 +23,8 @@ class ClientOverSimulatorTest : public ::testing::Test {
 
     RunningSimulator simulator;
     std::unique_ptr<norvo::Norvo> client =
-        norvo::NorvoFactoryXmlRpc("10.0.0.1", 8080, norvo::Protocol::Http, "admin", "simulated-nas")
+        norvo::NorvoFactoryXmlRpc("10.0.0.1", 8080, norvo::Protocol::Http, "admin",
+                                  ExamplePassword())
             .CreateNorvo();
 };
 

@@ -131,6 +131,20 @@ TEST(SimulatorProgram, AnInconsistentStateFileIsNamedAndRefused) {
     }
 }
 
+TEST(SimulatorProgram, ANasWithoutAPasswordIsRefused) {
+    json state = ExampleState();
+    state["credentials"].erase("password");
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("state.json", state.dump());
+    // An empty variable counts as unset: it is a slip of the caller, not a password.
+    SimulatorProcess simulator({"--state", path}, {"NAS_SIMULATOR_PASSWORD="});
+    EXPECT_EQ(simulator.WaitForExit(), 1);
+    EXPECT_EQ(simulator.Errors(),
+              "nas-simulator: " + path +
+                  ": credentials: no password: give credentials.password or set "
+                  "NAS_SIMULATOR_PASSWORD\n");
+}
+
 TEST(SimulatorProgram, AStateFileThatCannotBeReadIsNamed) {
     ScratchFolder scratch;
     const std::string missing = scratch.Path("missing.json");

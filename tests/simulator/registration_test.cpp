@@ -36,7 +36,7 @@ TEST_F(RegistrationTest, InitHandsOutIdentifiersInTurnAndLoginOpensTheNas) {
     EXPECT_EQ(Init(), 1);
     const int32_t id = Init();
     EXPECT_EQ(id, 2);
-    EXPECT_EQ(ResultCode(Login(id, "admin", "simulated-nas")), 0);
+    EXPECT_EQ(ResultCode(Login(id, "admin", ExamplePassword())), 0);
     const xmlrpc_c::value reply = LunList(id);
     EXPECT_EQ(ResultCode(reply), 0);
     EXPECT_EQ(Items(Member(reply, "lunList")).size(), 4u);
@@ -45,7 +45,7 @@ TEST_F(RegistrationTest, InitHandsOutIdentifiersInTurnAndLoginOpensTheNas) {
 TEST_F(RegistrationTest, WrongCredentialsAreRefusedWithoutRepeatingThem) {
     const int32_t id = Init();
     const std::pair<std::string, std::string> attempts[] = {{"admin", "guess-1234"},
-                                                            {"root", "simulated-nas"}};
+                                                            {"root", ExamplePassword()}};
     for (const auto& [user, password] : attempts) {
         const xmlrpc_c::value reply = Login(id, user, password);
         EXPECT_EQ(ResultCode(reply), 2) << user;
@@ -53,18 +53,18 @@ TEST_F(RegistrationTest, WrongCredentialsAreRefusedWithoutRepeatingThem) {
     }
     // Still registered, but not logged in: the NAS stays closed.
     EXPECT_EQ(ResultCode(LunList(id)), 1);
-    EXPECT_EQ(ResultCode(Login(id, "admin", "simulated-nas")), 0);
+    EXPECT_EQ(ResultCode(Login(id, "admin", ExamplePassword())), 0);
     EXPECT_EQ(ResultCode(LunList(id)), 0);
     const std::string log = simulator.Process().Errors();
     EXPECT_NE(log.find("nas-simulator: zarnRemoteAPI.login: refused (2)"), std::string::npos);
     EXPECT_EQ(log.find("guess-1234"), std::string::npos);
-    EXPECT_EQ(log.find("simulated-nas"), std::string::npos);
+    EXPECT_EQ(log.find(ExamplePassword()), std::string::npos);
 }
 
 TEST_F(RegistrationTest, RequestsWithoutALoggedInRegistrationAreRefused) {
     const int32_t notLoggedIn = Init();
     const int32_t released = Init();
-    ASSERT_EQ(ResultCode(Login(released, "admin", "simulated-nas")), 0);
+    ASSERT_EQ(ResultCode(Login(released, "admin", ExamplePassword())), 0);
     ASSERT_EQ(Release(released), 0);
     const struct {
         int32_t id;
@@ -81,18 +81,50 @@ TEST_F(RegistrationTest, RequestsWithoutALoggedInRegistrationAreRefused) {
         EXPECT_NE(ResultMessage(reply).find(c.message), std::string::npos)
             << c.id << ": " << ResultMessage(reply);
     }
-    EXPECT_EQ(ResultCode(Login(77, "admin", "simulated-nas")), 1);
+    EXPECT_EQ(ResultCode(Login(77, "admin", ExamplePassword())), 1);
 }
 
 TEST_F(RegistrationTest, ReleaseAnswersABareIntAndEndsTheRegistrationOnce) {
     const int32_t id = Init();
-    ASSERT_EQ(ResultCode(Login(id, "admin", "simulated-nas")), 0);
+    ASSERT_EQ(ResultCode(Login(id, "admin", ExamplePassword())), 0);
     EXPECT_EQ(Release(id), 0);
     EXPECT_EQ(Release(id), 1);
     EXPECT_EQ(Release(12345), 1);
     EXPECT_EQ(ResultCode(LunList(id)), 1);
     // A released identifier is not handed out again.
     EXPECT_EQ(Init(), id + 1);
+}
+
+// The committed example leaves the password to NAS_SIMULATOR_PASSWORD; a
+// password in the state file wins over the variable.
+TEST(RegistrationPassword, ComesFromTheStateFileOrElseFromTheEnvironment) {
+    const std::string fromEnvironment = "env-" + ExamplePassword();
+    const struct {
+        bool inFile;
+        std::string accepted;
+        std::string refused;
+    } cases[] = {
+        {false, fromEnvironment, ExamplePassword()},
+        {true, ExamplePassword(), fromEnvironment},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json state = ExampleState();
+        if (!c.inFile) {
+            state["credentials"].erase("password");
+        }
+        RunningSimulator simulator(state, {"--quiet"},
+                                   {"NAS_SIMULATOR_PASSWORD=" + fromEnvironment});
+        RawClient client;
+        const auto login = [&client](const std::string& password) {
+            const int32_t id =
+                Int(Member(client.Call(Api("init"), {S("10.0.0.1"), I(443), I(1), I(kTimeLimit)}),
+                           "clientID"));
+            return ResultCode(
+                client.Call(Api("login"), {I(id), S("admin"), S(password), S(""), I(kTimeLimit)}));
+        };
+        EXPECT_EQ(login(c.refused), 2) << c.inFile;
+        EXPECT_EQ(login(c.accepted), 0) << c.inFile;
+    }
 }
 
 }  // namespace

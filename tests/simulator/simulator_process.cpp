@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <thread>
-
 
 extern char** environ;
 
@@ -34,10 +34,42 @@ int Decode(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+// This process's environment with `changes` ("NAME=value") applied.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> entries;
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string inherited = *entry;
+        bool replaced = false;
+        for (const std::string& change : changes) {
+            replaced = replaced || nameOf(change) == nameOf(inherited);
+        }
+        if (!replaced) {
+            entries.push_back(inherited);
+        }
+    }
+    entries.insert(entries.end(), changes.begin(), changes.end());
+    return entries;
+}
+
 }  // namespace
 
+const std::string& ExamplePassword() {
+    static const std::string password = [] {
+        std::random_device random;
+        std::string text = "sim-";
+        for (int i = 0; i < 20; ++i) {
+            text += "0123456789abcdef"[random() % 16];
+        }
+        return text;
+    }();
+    return password;
+}
+
 nlohmann::json ExampleState() {
-    return nlohmann::json::parse(ReadFile(NAS_EXAMPLE_STATE));
+    nlohmann::json state = nlohmann::json::parse(ReadFile(NAS_EXAMPLE_STATE));
+    state["credentials"]["password"] = ExamplePassword();
+    return state;
 }
 
 // --- ScratchFolder ---
@@ -67,7 +99,8 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& tex
 
 // --- SimulatorProcess ---
 
-SimulatorProcess::SimulatorProcess(const std::vector<std::string>& arguments) {
+SimulatorProcess::SimulatorProcess(const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -85,8 +118,14 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& arguments) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> entries = ChildEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     const int failed =
-        posix_spawn(&pid, NAS_SIMULATOR_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid, NAS_SIMULATOR_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     outputFd = pipeFds[0];
@@ -157,14 +196,15 @@ std::string SimulatorProcess::Errors() const {
 // --- RunningSimulator ---
 
 RunningSimulator::RunningSimulator(const nlohmann::json& state,
-                                   std::vector<std::string> extraArguments) {
+                                   std::vector<std::string> extraArguments,
+                                   std::vector<std::string> environment) {
     std::vector<std::string> arguments{"--state", scratch.Write("state.json", state.dump())};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     // Another program on this machine may hold the port for a moment (the
     // lock of ctest covers one test run only): wait for it, briefly.
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     for (;;) {
-        process.emplace(arguments);
+        process.emplace(arguments, environment);
         if (process->WaitUntilListening()) {
             return;
         }

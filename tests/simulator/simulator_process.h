@@ -13,7 +13,12 @@
 
 namespace zarn::simulator::testing {
 
-// The example state of the repository, parsed.
+// The password the tests' simulators accept: made at random, once per
+// process, so that no password is written down.
+const std::string& ExamplePassword();
+
+// The example state of the repository, parsed, with ExamplePassword() written
+// in: the committed file leaves the password to the environment.
 nlohmann::json ExampleState();
 
 // A temporary folder, removed with everything in it when destroyed.
@@ -35,8 +40,10 @@ class ScratchFolder {
 class SimulatorProcess {
   public:
     // Starts nas-simulator with `arguments`; stdout is read through a pipe,
-    // stderr goes to a file in a scratch folder.
-    explicit SimulatorProcess(const std::vector<std::string>& arguments);
+    // stderr goes to a file in a scratch folder. `environment` holds
+    // "NAME=value" entries that replace or add to this process's environment.
+    explicit SimulatorProcess(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment = {});
     // Kills the process when it still runs.
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess&) = delete;
@@ -71,7 +78,8 @@ class SimulatorProcess {
 class RunningSimulator {
   public:
     explicit RunningSimulator(const nlohmann::json& state = ExampleState(),
-                              std::vector<std::string> extraArguments = {"--quiet"});
+                              std::vector<std::string> extraArguments = {"--quiet"},
+                              std::vector<std::string> environment = {});
 
     SimulatorProcess& Process() { return *process; }
 

@@ -31,7 +31,7 @@ class SimulatorTest : public ::testing::Test {
             client.Call(Api("init"), {S("10.0.0.1"), I(8080), I(0), I(kTimeLimit)});
         clientID = Int(Member(registered, "clientID"));
         const xmlrpc_c::value login = client.Call(
-            Api("login"), {I(clientID), S("admin"), S("simulated-nas"), S(""), I(kTimeLimit)});
+            Api("login"), {I(clientID), S("admin"), S(ExamplePassword()), S(""), I(kTimeLimit)});
         ASSERT_EQ(ResultCode(login), 0) << ResultMessage(login);
     }
 

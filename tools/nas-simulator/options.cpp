@@ -10,7 +10,9 @@ constexpr char kUsage[] =
     "usage: nas-simulator --state FILE [--port N] [--quiet]\n"
     "  --state FILE  the simulated NAS, a JSON state file (required)\n"
     "  --port N      listen on 127.0.0.1:N instead of 127.0.0.1:11169\n"
-    "  --quiet       no log line per call\n";
+    "  --quiet       no log line per call\n"
+    "The NAS's password comes from the state file or, when the file gives none,\n"
+    "from the environment variable NAS_SIMULATOR_PASSWORD.\n";
 
 CommandLine Wrong(const std::string& problem) {
     std::cerr << "nas-simulator: " << problem << "\n" << kUsage;

@@ -1,5 +1,6 @@
 #include "state_file.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -145,10 +146,23 @@ std::vector<Record> ReadList(const Node& root, const char* key, Record (*read)(c
     return records;
 }
 
+// A state file that is committed somewhere need not hold the password: the
+// environment gives it then. A password in the file wins.
+constexpr char kPasswordVariable[] = "NAS_SIMULATOR_PASSWORD";
+
+std::string PasswordFromEnvironment(const Node& credentials) {
+    const char* password = std::getenv(kPasswordVariable);
+    if (password == nullptr || *password == '\0') {
+        credentials.Fail(std::string("no password: give credentials.password or set ") +
+                         kPasswordVariable);
+    }
+    return password;
+}
+
 Credentials ReadCredentials(const Node& n) {
     Credentials c;
     c.user = n.Text("user");
-    c.password = n.Text("password");
+    c.password = n.Has("password") ? n.Text("password") : PasswordFromEnvironment(n);
     return c;
 }
 
