@@ -34,8 +34,11 @@ std::unordered_map<uint32_t, RaidMatches> IndexByRaidId(const std::vector<RaidIn
     return index;
 }
 
+}  // namespace
+
 // A pool's element names its groups only by id and level; the disk lists
-// live in the enclosure's raidList.
+// live in the enclosure's raidList. One pass over the groups, one lookup per
+// pool entry: linear in pools and groups.
 void CompletePoolRaids(Enclosure& enclosure) {
     const std::unordered_map<uint32_t, RaidMatches> index = IndexByRaidId(enclosure.raidList);
     for (PoolInfo& pool : enclosure.poolList) {
@@ -53,8 +56,6 @@ void CompletePoolRaids(Enclosure& enclosure) {
         }
     }
 }
-
-}  // namespace
 
 DiskInfo CreateDiskInfo(const XmlRpcMap& disk) {
     DiskInfo info;

@@ -17,4 +17,9 @@ DriveInfo CreateDriveInfo(const XmlRpcMap& reply);
 // disk lists of the group of the same raidId.
 Enclosure CreateEnclosure(const XmlRpcMap& reply);
 
+// The completion step of CreateEnclosure: each pool's RAID entry takes the
+// disk lists of the last group of its raidId in raidList (and the level -3
+// when any such group is a one-disk mirror of a level-1 entry).
+void CompletePoolRaids(Enclosure& enclosure);
+
 }  // namespace zarn::norvo::xmlrpc

@@ -34,6 +34,7 @@ LunInfo CreateLunInfo(const XmlRpcMap& lun) {
     info.Owner             = lun.Get("Owner"            ).ToInt();
     const auto targets     = lun.Get("lunTargetList"    ).ToList();
     // clang-format on
+    info.lunTargetList.reserve(targets.size());
     for (const XmlRpcValue& target : targets) {
         info.lunTargetList.push_back(static_cast<uint32_t>(target.ToInt()));
     }

@@ -19,6 +19,9 @@ class XmlRpcMap;
 class XmlRpcValue {
   public:
     XmlRpcValue(const xmlrpc_c::value& v, std::string key);
+    // Takes over one reference of `owned`, a value of xmlrpc-c's C interface
+    // (as xmlrpc_struct_read_member and xmlrpc_array_read_item hand it out).
+    XmlRpcValue(xmlrpc_value* owned, std::string key);
     XmlRpcValue(const XmlRpcValue& other) = default;
     XmlRpcValue(XmlRpcValue&& other) noexcept;
     XmlRpcValue& operator=(const XmlRpcValue& other);

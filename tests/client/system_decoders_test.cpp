@@ -179,7 +179,7 @@ TEST(ModelLimitDecoderTest, EachSupportFlagAddsItsFeature) {
 }
 
 Members System(const std::string& modelName, const std::string& internalName) {
-    return {{"serialNumber", Str("Q123")},
+    return {{"serialNumber", Str("S123")},
             {"modelName", Str(modelName)},
             {"internalModelName", Str(internalName)},
             {"controllers", Array({})}};
@@ -191,7 +191,7 @@ TEST(SystemDecoderTest, ControllersAreClassifiedByTheirLastLetter) {
                           Struct({{"name", Str("Ba")}})};
     const SystemInfo info =
         CreateSystemInfo(MapOf(With(System("ZN-1", ""), "controllers", Array(names))));
-    EXPECT_EQ(info.serialNumber, "Q123");
+    EXPECT_EQ(info.serialNumber, "S123");
     EXPECT_EQ(info.modelName, "ZN-1");
     EXPECT_EQ(info.controllers,
               (std::vector<ControllerId>{ControllerId::ControllerA, ControllerId::ControllerB,

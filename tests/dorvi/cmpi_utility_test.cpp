@@ -109,7 +109,7 @@ TEST(SystemNameTest, IsThePrefixAndTheSerialNumber) {
 }
 
 TEST(SystemNameTest, FindsTheFirstNasWithTheSerialNumber) {
-    EXPECT_EQ(util::GetNas("ZARN:AB1234567").ModelName, "TS-1685");
+    EXPECT_EQ(util::GetNas("ZARN:AB1234567").ModelName, "ZN-1600");
 }
 
 TEST(SystemNameTest, RejectsNamesWithoutTheExactPrefix) {

@@ -31,7 +31,7 @@ constexpr ControllerId kNone = ControllerId::NoController;
 constexpr ControllerId kA = ControllerId::ControllerA;
 constexpr ControllerId kB = ControllerId::ControllerB;
 
-const char* const kPrefix = "iqn.2004-04.com.zarn:ts-877:";
+const char* const kPrefix = "iqn.2004-04.com.zarn:zn-870:";
 const char* const kDefault = "iqn.2004-04.com.zarn:all:iscsi.default.ffffff";
 
 // A client that fails every operation: the helpers must never consult it.

@@ -23,7 +23,7 @@ TEST(NasListTest, ReadsTheInventoryOfTheDataFolder) {
 }
 
 TEST(NasListTest, GetFindsTheFirstNasWithExactlyThatSerialNumber) {
-    EXPECT_EQ(Nas::Get("AB1234567").ModelName, "TS-1685");
+    EXPECT_EQ(Nas::Get("AB1234567").ModelName, "ZN-1600");
     EXPECT_EQ(&Nas::Get("AB1234567"), &GetNasList().front());
     for (const std::string serial : {"ab1234567", "AB1234567A", "AB123456", ""}) {
         try {

@@ -20,9 +20,9 @@ constexpr char kRemoved[] = "<removed>";
 
 // The inner XML of each child of a complete Nas element.
 Fields DefaultFields() {
-    return {{"ModelName", "TS-1685"},
-            {"InternalModelName", "TS-X85"},
-            {"Firmware", "5.1.0"},
+    return {{"ModelName", "ZN-1600"},
+            {"InternalModelName", "ZN-X60"},
+            {"Firmware", "2.4.0"},
             {"ControllerList",
              "<Controller><SerialNumber>AB1234567A</SerialNumber></Controller>"
              "<Controller><SerialNumber>AB1234567B</SerialNumber></Controller>"},
@@ -80,9 +80,9 @@ std::string ParseError(const std::string& xml) {
 
 TEST(ParseNasListTest, ReadsEveryFieldOfANas) {
     const Nas nas = ParseOne({});
-    EXPECT_EQ(nas.ModelName, "TS-1685");
-    EXPECT_EQ(nas.InternalModelName, "TS-X85");
-    EXPECT_EQ(nas.Firmware, "5.1.0");
+    EXPECT_EQ(nas.ModelName, "ZN-1600");
+    EXPECT_EQ(nas.InternalModelName, "ZN-X60");
+    EXPECT_EQ(nas.Firmware, "2.4.0");
     EXPECT_EQ(nas.SerialNumber, "AB1234567");
     EXPECT_EQ(nas.connectionInfo.MasterIP, "127.0.0.1");
     EXPECT_EQ(nas.connectionInfo.Port, 8080u);
@@ -327,9 +327,9 @@ TEST(NasOutputTest, WritesEightLines) {
     EXPECT_EQ(out.str(),
               "\n"
               "[Nas Info] \n"
-              "Model name: TS-1685\n"
-              "Internal model name: TS-X85\n"
-              "Firmware version: 5.1.0\n"
+              "Model name: ZN-1600\n"
+              "Internal model name: ZN-X60\n"
+              "Firmware version: 2.4.0\n"
               "Serial number: AB1234567\n"
               "Url: http://127.0.0.1:8080?user=admin&password=********\n"
               "\n");

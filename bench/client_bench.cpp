@@ -1,0 +1,205 @@
+// The client library against its raw twins, over the loopback network, with
+// the bench service answering. Every pair sends the same method with the same
+// parameters and reads the same reply bytes; "ours" goes through the public
+// interface, "raw" through one client_xml call and a walk of the same members
+// into plain structs. The two run in alternation (paired.h).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <norvo/iscsi.h>
+#include <norvo/lun.h>
+#include <norvo/norvo_interface.h>
+
+#include "bench_clients.h"
+#include "paired.h"
+#include "raw_client.h"
+#include "wire.h"
+
+namespace zarn::bench {
+
+namespace {
+
+constexpr uint32_t kLunIndex = 42;
+// The LUN list that CreateLun checks against.
+constexpr int32_t kCreateCheckListSize = 100;
+constexpr int32_t kIscsiSize = 1000;
+
+xmlrpc_c::value Int(int32_t v) {
+    return xmlrpc_c::value_int(v);
+}
+xmlrpc_c::value Str(const std::string& v) {
+    return xmlrpc_c::value_string(v);
+}
+
+void Expect(bool condition, const char* what) {
+    if (!condition) {
+        throw std::runtime_error(what);
+    }
+}
+
+norvo::LunInfo NewLunRequest() {
+    norvo::LunInfo lun;
+    lun.lunName = "bench-new-lun";
+    lun.lunCapacity = uint64_t{10} * 1073741824;
+    lun.poolID = "pool-1";
+    lun.lunType = 0;
+    lun.sectorSize = 4096;
+    return lun;
+}
+
+// --- A small read ---
+
+void GetLunInfo(benchmark::State& state) {
+    Guarded(state, [&] {
+        norvo::Norvo& ours = OurClient(1);
+        raw::Client& raw = RawClient();
+        Paired(
+            state, 1,
+            [&] {
+                norvo::LunInfo lun = ours.GetLunInfo(kLunIndex);
+                benchmark::DoNotOptimize(lun);
+            },
+            [&] {
+                raw::Lun lun = raw::WalkLunInfo(
+                    raw.Call(wire::kGetLunInfo, raw::ReadParams(1, {Int(kLunIndex)})));
+                benchmark::DoNotOptimize(lun);
+            });
+    });
+}
+
+// --- Registration: init, login, release ---
+
+// The raw login goes over the shared client, or over a client of its own per
+// call: a fresh connection, as the client library sends every write.
+void RawInitRelease(raw::Client& raw, bool freshWriteConnection) {
+    xmlrpc_c::paramList init;
+    init.add(Str(wire::kHost));
+    init.add(Int(1));
+    init.add(Int(0));
+    init.add(Int(wire::kTimeoutMs));
+    const int32_t clientID = raw::WalkInt(raw.Call(wire::kInit, init), "clientID");
+    const xmlrpc_c::paramList login = raw::WriteParams(clientID, {Str("bench"), Str(""), Str("")});
+    raw::CheckResult(freshWriteConnection ? raw::Client().Call(wire::kLogin, login)
+                                          : raw.Call(wire::kLogin, login));
+    xmlrpc_c::paramList release;
+    release.add(Int(clientID));
+    Expect(xmlrpc_c::value_int(raw.Call(wire::kRelease, release)) == 0, "release refused");
+}
+
+void InitRelease(benchmark::State& state, bool freshWriteConnection) {
+    Guarded(state, [&] {
+        norvo::Norvo& ours = OurFreshClient();
+        raw::Client& raw = RawClient();
+        Paired(
+            state, 1,
+            [&] {
+                ours.Init();
+                ours.Release();
+            },
+            [&] { RawInitRelease(raw, freshWriteConnection); });
+    });
+}
+
+// --- LUN creation: the duplicate check, the space check, the create ---
+
+void RawCreateLun(raw::Client& raw, const norvo::LunInfo& request, bool freshWriteConnection) {
+    const int32_t id = kCreateCheckListSize;
+    for (const raw::Lun& lun : raw::WalkLunList(raw.Call(wire::kGetLunList, raw::ReadParams(id)))) {
+        Expect(lun.lunName != request.lunName, "duplicate");
+    }
+    const raw::Pool pool =
+        raw::WalkPoolInfo(raw.Call(wire::kGetPoolInfo, raw::ReadParams(id, {Str(request.poolID)})));
+    Expect(request.lunCapacity <= pool.poolFreesize, "no space");
+    const auto gib = static_cast<int32_t>(static_cast<double>(request.lunCapacity) / 1073741824.0);
+    const xmlrpc_c::paramList create =
+        raw::WriteParams(id, {Int(0), Str(request.lunName), Int(gib), Str(request.poolID),
+                              Str(std::to_string(request.sectorSize))});
+    const xmlrpc_c::value created = freshWriteConnection
+                                        ? raw::Client().Call(wire::kCreateBlockBasedLun, create)
+                                        : raw.Call(wire::kCreateBlockBasedLun, create);
+    benchmark::DoNotOptimize(raw::WalkInt(created, "lunIndex"));
+}
+
+void CreateLun(benchmark::State& state, bool freshWriteConnection) {
+    Guarded(state, [&] {
+        norvo::Norvo& ours = OurClient(kCreateCheckListSize);
+        raw::Client& raw = RawClient();
+        const norvo::LunInfo request = NewLunRequest();
+        Paired(
+            state, 1, [&] { benchmark::DoNotOptimize(ours.CreateLun(request)); },
+            [&] { RawCreateLun(raw, request, freshWriteConnection); });
+    });
+}
+
+// --- The lists ---
+
+void GetLunList(benchmark::State& state) {
+    Guarded(state, [&] {
+        const auto size = static_cast<int32_t>(state.range(0));
+        norvo::Norvo& ours = OurClient(static_cast<uint32_t>(size));
+        raw::Client& raw = RawClient();
+        Paired(
+            state, 1,
+            [&] {
+                Expect(ours.GetLunList().size() == static_cast<size_t>(size), "wrong list size");
+            },
+            [&] {
+                Expect(
+                    raw::WalkLunList(raw.Call(wire::kGetLunList, raw::ReadParams(size))).size() ==
+                        static_cast<size_t>(size),
+                    "wrong list size");
+            });
+    });
+}
+
+void GetIscsiAllInfo(benchmark::State& state) {
+    Guarded(state, [&] {
+        norvo::Norvo& ours = OurClient(kIscsiSize);
+        raw::Client& raw = RawClient();
+        Paired(
+            state, 1,
+            [&] {
+                Expect(
+                    ours.GetIscsiAllInfo().targetListInfo.size() == static_cast<size_t>(kIscsiSize),
+                    "wrong target count");
+            },
+            [&] {
+                Expect(raw::WalkIscsiAllInfo(
+                           raw.Call(wire::kGetIscsiAllInfo, raw::ReadParams(kIscsiSize)))
+                               .targets.size() == static_cast<size_t>(kIscsiSize),
+                       "wrong target count");
+            });
+    });
+}
+
+// Short calls: more repetitions, each shorter, for a steadier median.
+void PerCall(benchmark::internal::Benchmark* b) {
+    b->Repetitions(15)->MinTime(0.2)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+// Each iteration is two calls of each side (paired.h): at 10000 LUNs about two
+// seconds, so a repetition holds one of them; more repetitions make up.
+void ListSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Repetitions(7)->UseRealTime()->Unit(
+        benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(GetLunInfo)->Name("GetLunInfo")->Apply(PerCall);
+BENCHMARK_CAPTURE(InitRelease, shared, false)->Name("InitRelease")->Apply(PerCall);
+BENCHMARK_CAPTURE(InitRelease, fresh, true)->Name("InitRelease/fresh-write")->Apply(PerCall);
+BENCHMARK_CAPTURE(CreateLun, shared, false)->Name("CreateLun")->Apply(PerCall);
+BENCHMARK_CAPTURE(CreateLun, fresh, true)->Name("CreateLun/fresh-write")->Apply(PerCall);
+BENCHMARK(GetLunList)->Name("GetLunList")->Apply(ListSizes);
+BENCHMARK(GetIscsiAllInfo)
+    ->Name("GetIscsiAllInfo/1000")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace zarn::bench

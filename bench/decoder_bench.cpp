@@ -1,0 +1,159 @@
+// The value layer and the decoders alone, on replies already in memory: no
+// network and no XML parse, so the library's own cost per record shows, and
+// its growth with the size of a reply. The raw twin walks the same value with
+// xmlrpc-c's C interface.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <xmlrpc-c/base.hpp>
+
+#include "paired.h"
+#include "raw_client.h"
+#include "replies.h"
+#include "xmlrpc/disk_decoders.h"
+#include "xmlrpc/lun_decoders.h"
+#include "xmlrpc/pool_decoders.h"
+#include "xmlrpc/xmlrpc_value.h"
+
+namespace zarn::bench {
+
+namespace {
+
+using norvo::xmlrpc::XmlRpcMap;
+using norvo::xmlrpc::XmlRpcResponse;
+
+void SizesUpTo10k(benchmark::internal::Benchmark* b) {
+    b->RangeMultiplier(10)
+        ->Range(100, 10000)
+        ->Unit(benchmark::kMicrosecond)
+        ->Complexity(benchmark::oN);
+}
+
+// --- LUN lists: the response map, each element's map and record ---
+
+void LunListOurs(benchmark::State& state) {
+    const xmlrpc_c::value reply = LunListReply(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        const XmlRpcResponse response(reply);
+        std::vector<norvo::LunInfo> luns =
+            norvo::xmlrpc::ToRecords(response.Get("lunList"), &norvo::xmlrpc::CreateLunInfo);
+        benchmark::DoNotOptimize(luns.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void LunListRaw(benchmark::State& state) {
+    const xmlrpc_c::value reply = LunListReply(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<raw::Lun> luns = raw::WalkLunList(reply);
+        benchmark::DoNotOptimize(luns.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void LunListPaired(benchmark::State& state) {
+    const xmlrpc_c::value reply = LunListReply(static_cast<uint32_t>(state.range(0)));
+    Paired(
+        state, 1,
+        [&] {
+            const XmlRpcResponse response(reply);
+            benchmark::DoNotOptimize(
+                norvo::xmlrpc::ToRecords(response.Get("lunList"), &norvo::xmlrpc::CreateLunInfo)
+                    .data());
+        },
+        [&] { benchmark::DoNotOptimize(raw::WalkLunList(reply).data()); });
+}
+
+// --- A struct of many members: the volumes, one member per volume ---
+
+void Volumes(benchmark::State& state) {
+    std::map<std::string, xmlrpc_c::value> volumes;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        volumes.emplace(
+            "vol" + std::to_string(i),
+            xmlrpc_c::value_struct(std::map<std::string, xmlrpc_c::value>{
+                {"volPath", xmlrpc_c::value_string("/share/pool1/vol" + std::to_string(i))},
+                {"poolID", xmlrpc_c::value_string("pool-1")}}));
+    }
+    const XmlRpcResponse reply(xmlrpc_c::value_struct(
+        std::map<std::string, xmlrpc_c::value>{{"volsInfo", xmlrpc_c::value_struct(volumes)}}));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(norvo::xmlrpc::CreateVolumeInfoList(reply).data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// --- The enclosure: pools and groups decoded, then the pools' groups
+// completed from the group list ---
+
+void EnclosureWithCompletion(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    const XmlRpcResponse reply(EnclosureReply(n, n));
+    for (auto _ : state) {
+        norvo::Enclosure enclosure = norvo::xmlrpc::CreateEnclosure(reply);
+        benchmark::DoNotOptimize(enclosure.poolList.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The completion step alone, on the decoded pools and groups. Running it
+// again on the same records does the same work: each entry's lists are
+// replaced by copies of its group's lists.
+void EnclosureCompletion(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    norvo::Enclosure enclosure =
+        norvo::xmlrpc::CreateEnclosure(XmlRpcResponse(EnclosureReply(n, n)));
+    for (auto _ : state) {
+        norvo::xmlrpc::CompletePoolRaids(enclosure);
+        benchmark::DoNotOptimize(enclosure.poolList.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// What a completion that walks every group for every pool entry would cost
+// (pools times groups comparisons, a copy per match): the reference for "not
+// quadratic".
+void EnclosureNestedWalkReference(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    const norvo::Enclosure decoded =
+        norvo::xmlrpc::CreateEnclosure(XmlRpcResponse(EnclosureReply(n, n)));
+    for (auto _ : state) {
+        size_t matches = 0;
+        for (const norvo::PoolInfo& pool : decoded.poolList) {
+            for (const norvo::RaidInfo& entry : pool.poolRaidInfo) {
+                for (const norvo::RaidInfo& group : decoded.raidList) {
+                    if (group.raidId == entry.raidId) {
+                        std::vector<std::string> pdList = group.pdList;
+                        std::vector<std::string> spareHdList = group.spareHdList;
+                        benchmark::DoNotOptimize(pdList.data());
+                        benchmark::DoNotOptimize(spareHdList.data());
+                        ++matches;
+                    }
+                }
+            }
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(LunListOurs)->Name("Walk/LunList/ours")->Apply(SizesUpTo10k);
+BENCHMARK(LunListRaw)->Name("Walk/LunList/raw")->Apply(SizesUpTo10k);
+BENCHMARK(LunListPaired)->Name("Walk/LunList")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Volumes)->Name("Volumes/decode")->Apply(SizesUpTo10k);
+BENCHMARK(EnclosureWithCompletion)->Name("Enclosure/decode+completion")->Apply(SizesUpTo10k);
+BENCHMARK(EnclosureCompletion)->Name("Enclosure/completion")->Apply(SizesUpTo10k);
+BENCHMARK(EnclosureNestedWalkReference)
+    ->Name("Enclosure/nested-walk-reference")
+    ->RangeMultiplier(10)
+    ->Range(100, 1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNSquared);
+
+}  // namespace zarn::bench
