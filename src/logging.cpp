@@ -1,5 +1,7 @@
 #include <norvo/logging.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -30,6 +32,16 @@ std::unique_ptr<Logging>& RegisteredInstance() {
 // InitGoogleLogging and on a ShutdownGoogleLogging without one, so a host
 // that set glog up itself, or a failed folder creation, must not reach them.
 bool glogStartedHere = false;
+
+// glog allocates state when it is loaded and never frees it (about 8 KB in
+// 0.6). A host that unloads this library and loads it again would unload and
+// reload glog with it, and lose that much each time: once loaded, glog stays.
+const bool glogKeptLoaded = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<void*>(&google::IsGoogleLoggingInitialized), &info) != 0 &&
+           info.dli_fname != nullptr &&
+           dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}();
 
 }  // namespace
 

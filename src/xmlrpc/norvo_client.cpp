@@ -70,12 +70,17 @@ XmlRpcResponse NorvoClient::Call(const std::string& methodName, const RequestPar
     return Check(methodName, Send(*rpcClient, methodName, params));
 }
 
+XmlRpcResponse NorvoClient::Call(const std::string& methodName, const WriteParams& params) {
+    return Call(methodName, params, options.timeoutMs);
+}
+
 XmlRpcResponse NorvoClient::Call(const std::string& methodName, const RequestParams& params,
                                  int32_t timeLimitMs) {
-    // Rare (pool creation): a transport of its own for its longer deadline.
-    const auto longTransport = MakeTransport(timeLimitMs);
-    xmlrpc_c::client_xml longClient(longTransport.get());
-    return Check(methodName, Send(longClient, methodName, params));
+    // A transport of its own: its own deadline and a fresh connection, closed
+    // when the call ends. curl retries only on a connection it reused.
+    const auto ownTransport = MakeTransport(timeLimitMs);
+    xmlrpc_c::client_xml ownClient(ownTransport.get());
+    return Check(methodName, Send(ownClient, methodName, params));
 }
 
 XmlRpcResponse NorvoClient::Check(const std::string& methodName, const xmlrpc_c::value& reply) {
@@ -99,8 +104,8 @@ RequestParams NorvoClient::Read(std::initializer_list<xmlrpc_c::value> own) cons
     return Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own);
 }
 
-RequestParams NorvoClient::Write(std::initializer_list<xmlrpc_c::value> own) const {
-    return Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Write, own);
+NorvoClient::WriteParams NorvoClient::Write(std::initializer_list<xmlrpc_c::value> own) const {
+    return {Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Write, own)};
 }
 
 // --- Registration ---
@@ -120,8 +125,11 @@ void NorvoClient::Init() {
 }
 
 void NorvoClient::Login() {
-    Call(method::kLogin,
-         Write({String(connection.user), String(connection.password), String(options.loginExtra)}));
+    // Registration changes nothing on the NAS: it keeps the shared connection.
+    const RequestParams params =
+        Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Write,
+              {String(connection.user), String(connection.password), String(options.loginExtra)});
+    Call(method::kLogin, params);
 }
 
 void NorvoClient::Release() {

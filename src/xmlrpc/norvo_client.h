@@ -78,11 +78,19 @@ class NorvoClient final : public Norvo {
     void ValidateLunCreation(const LunInfo& lun);
 
   private:
+    // The parameters of a request that changes something at the service.
+    struct WriteParams : RequestParams {};
+
     void Login();
     // The one path of every request but release: sends, then checks that the
     // reply is a struct whose "resultCode" is 0.
     XmlRpcResponse Call(const std::string& methodName, const RequestParams& params);
-    // The same for a request whose time limit differs from options.timeoutMs.
+    // The same over a connection of its own, which is never reused: curl
+    // sends a request again when a reused connection closes before any reply,
+    // and a write must not reach the service twice.
+    XmlRpcResponse Call(const std::string& methodName, const WriteParams& params);
+    // The same over a connection of its own, for a request whose time limit
+    // differs from options.timeoutMs.
     XmlRpcResponse Call(const std::string& methodName, const RequestParams& params,
                         int32_t timeLimitMs);
     // A read without own parameters.
@@ -90,7 +98,7 @@ class NorvoClient final : public Norvo {
     XmlRpcResponse GetTargetInfo(int32_t targetIndex);
 
     RequestParams Read(std::initializer_list<xmlrpc_c::value> own = {}) const;
-    RequestParams Write(std::initializer_list<xmlrpc_c::value> own) const;
+    WriteParams Write(std::initializer_list<xmlrpc_c::value> own) const;
     // Sends through `client` and returns the reply value as it came.
     xmlrpc_c::value Send(xmlrpc_c::client_xml& client, const std::string& methodName,
                          const RequestParams& params);

@@ -1,0 +1,175 @@
+// A management service that fails in every way a process and a socket can:
+// down, restarted between two calls, closing before or in the middle of its
+// reply, answering garbage, a fault or 50 MiB. Each time the call ends with
+// the XML-RPC library's own error or a correct result, a write reaches the
+// service at most once, and the client goes on with its registration intact.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <norvo/norvo.h>
+
+#include "fake_service/fake_service.h"
+#include "reliability/reliability_support.h"
+
+namespace zarn::norvo {
+namespace {
+
+using reliability::LibraryErrorOf;
+using reliability::PoolReply;
+using testing::Answer;
+using testing::FakeService;
+using testing::Int;
+
+constexpr char kInit[] = "zarnRemoteAPI.init";
+constexpr char kGetPoolInfo[] = "zarnRemoteAPI.getPoolInfo";
+constexpr char kDeleteLun[] = "zarnRemoteAPI.deleteIscsiLun";
+
+// A complete successful reply, as the service would send it.
+constexpr char kOkReplyXml[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<methodResponse><params><param><value><struct>"
+    "<member><name>resultCode</name><value><i4>0</i4></value></member>"
+    "<member><name>resultMessage</name><value><string></string></value></member>"
+    "</struct></value></param></params></methodResponse>\r\n";
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// One client, registered with identifier 5, and a service that can be
+// stopped and started again under it.
+class FaultTest : public ::testing::Test {
+  protected:
+    FaultTest() {
+        service->Script(kInit, Answer::Ok({{"clientID", Int(5)}}));
+        client->Init();
+        service->ClearRequests();
+    }
+
+    void Restart() {
+        service.reset();
+        service.emplace();
+    }
+
+    // A read and a write succeed, each sent once with identifier 5.
+    void ExpectTheClientStillWorks() {
+        service->ClearRequests();
+        service->Script(kGetPoolInfo, PoolReply("p1"));
+        service->Script(kDeleteLun, Answer::Ok());
+        EXPECT_EQ(client->GetPoolInfo("p1").poolID, "p1");
+        client->DeleteIscsiLun(3);
+        std::vector<std::string> frames;
+        for (const testing::Request& request : service->Requests()) {
+            frames.push_back(request.Frame());
+        }
+        EXPECT_EQ(frames,
+                  (std::vector<std::string>{
+                      R"(zarnRemoteAPI.getPoolInfo(int 5, string "p1", boolean false, int 30000))",
+                      "zarnRemoteAPI.deleteIscsiLun(int 5, int 3, int 30000)"}));
+    }
+
+    std::optional<FakeService> service{std::in_place};
+    std::unique_ptr<Norvo> client =
+        NorvoFactoryXmlRpc("10.0.0.1", 8080, Protocol::Http, "admin", "pw").CreateNorvo();
+};
+
+struct Fault {
+    const char* what;
+    Answer answer;
+    const char* error;  // part of the library's error text
+};
+
+std::vector<Fault> ReplyFaults() {
+    const std::string reply = kOkReplyXml;
+    return {
+        {"closes without a reply", Answer::Drop(), "Empty reply from server"},
+        {"closes in the middle of its reply", Answer::DropMidReply(), "transfer closed"},
+        {"answers no XML", Answer::RawBody("service restarting, try again later"), "Not valid XML"},
+        {"answers truncated XML", Answer::RawBody(reply.substr(0, reply.size() / 2)),
+         "Not valid XML"},
+        {"answers an empty body", Answer::RawBody(""), "Not valid XML"},
+        {"answers XML that is no XML-RPC", Answer::RawBody("<?xml version=\"1.0\"?><html/>"),
+         "XML-RPC"},
+        {"answers an XML-RPC fault", Answer::Fault(7, "disk on fire"), "disk on fire"},
+    };
+}
+
+// The answer after the fault is a success: a write that curl sent again would
+// end without an error, and the service would count it twice.
+TEST_F(FaultTest, AFailingWriteEndsInTheLibraryErrorAndIsSentOnce) {
+    for (const Fault& fault : ReplyFaults()) {
+        SCOPED_TRACE(fault.what);
+        service->ClearRequests();
+        service->Script(kDeleteLun, {fault.answer, Answer::Ok()});
+        const std::string error = LibraryErrorOf([&] { client->DeleteIscsiLun(1); });
+        EXPECT_TRUE(Contains(error, fault.error)) << error;
+        EXPECT_EQ(service->Requests(kDeleteLun).size(), 1u);
+        ExpectTheClientStillWorks();
+    }
+}
+
+TEST_F(FaultTest, AFailingReadEndsInTheLibraryError) {
+    for (const Fault& fault : ReplyFaults()) {
+        SCOPED_TRACE(fault.what);
+        service->Script(kGetPoolInfo, fault.answer);
+        const std::string error = LibraryErrorOf([&] { client->GetPoolInfo("p1"); });
+        EXPECT_TRUE(Contains(error, fault.error)) << error;
+        ExpectTheClientStillWorks();
+    }
+}
+
+// Reads keep their connection from call to call. When the service closes it
+// after reading a request, curl sends the read once more on a new one; a read
+// may be repeated, so the call succeeds.
+TEST_F(FaultTest, AReadWhoseReusedConnectionClosesIsSentOnceMore) {
+    service->Script(kGetPoolInfo, {PoolReply("p0"), Answer::Drop(), PoolReply("p1")});
+    client->GetPoolInfo("p0");  // the connection is now in use
+    service->ClearRequests();
+    EXPECT_EQ(client->GetPoolInfo("p1").poolID, "p1");
+    EXPECT_EQ(service->Requests(kGetPoolInfo).size(), 2u);
+}
+
+TEST_F(FaultTest, ARestartBetweenTwoCallsFailsNeither) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        Restart();
+        ExpectTheClientStillWorks();
+    }
+}
+
+TEST_F(FaultTest, AServiceThatIsDownRefusesEveryCallUntilItIsBack) {
+    service.reset();
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->GetPoolInfo("p1"); }), "Couldn't connect"));
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->DeleteIscsiLun(1); }), "Couldn't connect"));
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->Release(); }), "Couldn't connect"));
+    service.emplace();
+    ExpectTheClientStillWorks();
+    // Still registered: the failed release changed nothing.
+    client->Release();
+    EXPECT_EQ(service->Requests().back().Frame(), "zarnRemoteAPI.release(int 5)");
+}
+
+TEST_F(FaultTest, A50MiBReplyIsReadWholeAndOneOverTheLimitIsRefused) {
+    const std::string text(size_t{50} << 20, 'x');
+    service->Script(kDeleteLun, Answer::Failure(9, text));
+    try {
+        client->DeleteIscsiLun(1);
+        ADD_FAILURE() << "no exception";
+    } catch (const NorvoException& e) {
+        EXPECT_EQ(e.resultCode, 9);
+        EXPECT_EQ(e.resultMessage.size(), text.size());
+    }
+    // The client reads replies of up to 64 MiB of XML.
+    service->Script(kDeleteLun, Answer::Failure(9, std::string(size_t{65} << 20, 'x')));
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->DeleteIscsiLun(1); }), "too large"));
+    service->Script(kGetPoolInfo, Answer::RawBody(std::string(size_t{50} << 20, '<')));
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->GetPoolInfo("p1"); }), "Not valid XML"));
+    ExpectTheClientStillWorks();
+}
+
+}  // namespace
+}  // namespace zarn::norvo

@@ -1,0 +1,95 @@
+// Small helpers shared by the reliability tests: what an action throws, a
+// well-formed pool reply, and the resident memory of this process.
+
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include <norvo/exception.h>
+
+#include "fake_service/fake_service.h"
+
+namespace zarn::reliability {
+
+// Whether this build runs under AddressSanitizer (GCC and Clang spell it
+// differently).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The text of the XML-RPC library's own error that `action` throws. An
+// action that throws nothing, or throws the library's Exception (which would
+// mean the error was caught and wrapped), gives a text that says so.
+template <class Action>
+std::string LibraryErrorOf(Action action) {
+    try {
+        action();
+    } catch (const norvo::Exception& e) {
+        return std::string("wrapped in Exception: ") + e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+// A getPoolInfo reply for the pool `poolID`, in the short form (the one with
+// "lunMetaReserveRatio").
+inline testing::Answer PoolReply(const std::string& poolID) {
+    return testing::Answer::Ok({{"poolID", testing::Str(poolID)},
+                                {"poolCapacity", testing::Str("1099511627776")},
+                                {"poolFreesize", testing::Str("549755813888")},
+                                {"poolOwner", testing::Str("SCA")},
+                                {"poolStatus", testing::Int(0)},
+                                {"lunMetaReserveRatio", testing::Str("0.25")}});
+}
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of the scope.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "norvo-reliability-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::filesystem::filesystem_error(
+                "mkdtemp", std::error_code(errno, std::generic_category()));
+        }
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
+// Resident set size of this process in bytes (second field of
+// /proc/self/statm, in pages).
+inline size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t totalPages = 0;
+    size_t residentPages = 0;
+    statm >> totalPages >> residentPages;
+    return residentPages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace zarn::reliability

@@ -1,0 +1,132 @@
+// A marker password, stored encoded in this test's inventory, on the road of
+// a provider request: inventory, text output, client creation with refused,
+// broken and successful logins, operations and a failed release. The marker
+// reaches the service's login request and nothing else: no glog file, no
+// stderr line, no exception message, no text output.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glog/logging.h>
+#include <gtest/gtest.h>
+#include <xmlrpc-c/base.hpp>
+
+#include <dorvi/client_registry.h>
+#include <dorvi/cmpi_utility.h>
+#include <dorvi/nas.h>
+#include <norvo/logging.h>
+
+#include "fake_service/fake_service.h"
+#include "reliability/reliability_support.h"
+
+namespace zarn::dorvi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Answer;
+
+constexpr char kMarker[] = "Marker-Secret-Q7v!zW2";
+constexpr char kStoredMarker[] = "GxQADglSZjwIExNJVGElUxcPLCJA";
+constexpr char kLogin[] = "zarnRemoteAPI.login";
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything the road printed, threw or logged, to be searched for secrets.
+class SecretsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Logging as a host sets it up, every severity into this test's folder.
+        FLAGS_minloglevel = 0;
+        FLAGS_v = 3;
+        Logging::Initialize("secrets_test", logFolder.path.c_str());
+        ::testing::internal::CaptureStderr();
+    }
+
+    // Runs `action`, keeping what it throws.
+    template <class Action>
+    void Keep(Action action) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            texts.push_back(std::string("exception: ") + e.what());
+        }
+    }
+
+    void ExpectNoSecretAnywhere() {
+        texts.push_back("stderr: " + ::testing::internal::GetCapturedStderr());
+        google::FlushLogFiles(google::GLOG_INFO);
+        int logFiles = 0;
+        for (const auto& entry : fs::directory_iterator(logFolder.path)) {
+            texts.push_back("log file " + entry.path().filename().string() + ": " +
+                            ReadFile(entry.path()));
+            ++logFiles;
+        }
+        EXPECT_GT(logFiles, 0);
+        // The failed release was logged: the files searched are the ones
+        // the libraries wrote.
+        EXPECT_NE(texts.back().find("NORVO client shutdown operation failed."), std::string::npos)
+            << texts.back();
+        for (const std::string& text : texts) {
+            EXPECT_EQ(text.find(kMarker), std::string::npos) << text;
+            EXPECT_EQ(text.find(kStoredMarker), std::string::npos) << text;
+        }
+    }
+
+    testing::FakeService service;
+    reliability::TempFolder logFolder;
+    std::vector<std::string> texts;
+};
+
+TEST_F(SecretsTest, TheMarkerReachesTheLoginAndNothingElse) {
+    const Nas& nas = util::GetNas("ZARN:SEC0001");
+    std::ostringstream output;
+    output << nas << nas.connectionInfo;
+    texts.push_back("text output: " + output.str());
+
+    // The login shares init's connection, so curl sends it once more when that
+    // connection closes without a reply: the drop comes twice to fail a try.
+    service.Script(kLogin,
+                   {Answer::Failure(3, "bad credentials"), Answer::Fault(-501, "login rejected"),
+                    Answer::Drop(), Answer::Drop(), Answer::Ok()});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Keep([&] { GetNorvo(nas); });
+    }
+    norvo::Norvo& client = GetNorvo(nas);
+    service.Script("zarnRemoteAPI.getPoolInfo", Answer::Failure(5, "pool not found"));
+    Keep([&] { client.GetPoolInfo("p1"); });
+    service.Script("zarnRemoteAPI.release", Answer::Value(testing::Int(1)));
+    client.Release();  // refused: logged at error level
+
+    // The road was taken: the decoded marker went out in every login.
+    const std::vector<testing::Request> logins = service.Requests(kLogin);
+    ASSERT_EQ(logins.size(), 5u);
+    for (const testing::Request& login : logins) {
+        EXPECT_EQ(static_cast<std::string>(xmlrpc_c::value_string(login.params.at(2))), kMarker);
+    }
+    EXPECT_EQ(texts.size(), 5u);
+    ExpectNoSecretAnywhere();
+}
+
+// xmlrpc-c's own trace switch prints every request and reply as XML to
+// stderr, the login with its password in clear text: it is for a developer's
+// desk, never for a host in production.
+TEST_F(SecretsTest, TheXmlRpcLibrarysTraceSwitchPrintsTheLoginInClear) {
+    setenv("XMLRPC_TRACE_XML", "1", 1);
+    GetNorvo(util::GetNas("ZARN:SEC0001"));
+    unsetenv("XMLRPC_TRACE_XML");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("zarnRemoteAPI.login"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(kMarker), std::string::npos) << printed;
+}
+
+}  // namespace
+}  // namespace zarn::dorvi
