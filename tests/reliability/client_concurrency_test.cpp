@@ -31,30 +31,8 @@ using testing::Int;
 constexpr int kThreads = 8;
 constexpr int kCallsPerThread = 300;
 
-// Lets a group of threads start their work at the same moment.
-class StartLine {
-  public:
-    explicit StartLine(int threadCount) : waiting(threadCount) {}
-
-    void Arrive() {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (--waiting == 0) {
-            opened.notify_all();
-        }
-        opened.wait(lock, [this] { return waiting == 0; });
-    }
-
-  private:
-    std::mutex mutex;
-    std::condition_variable opened;
-    int waiting;
-};
-
-void JoinAll(std::vector<std::thread>& threads) {
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-}
+using reliability::JoinAll;
+using reliability::StartLine;
 
 TEST(ClientConcurrencyTest, ClientsOnTheirOwnThreadsKeepTheirOwnRegistration) {
     testing::FakeService service;

@@ -1,5 +1,6 @@
-// Small helpers shared by the reliability tests: what an action throws, a
-// well-formed pool reply, and the resident memory of this process.
+// Small helpers shared by the reliability tests: a start line for threads,
+// what an action throws, a well-formed pool reply, and the resident memory
+// of this process.
 
 #pragma once
 
@@ -7,17 +8,46 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <norvo/exception.h>
 
 #include "fake_service/fake_service.h"
 
 namespace zarn::reliability {
+
+// Lets a group of threads start their work at the same moment.
+class StartLine {
+  public:
+    explicit StartLine(int threadCount) : waiting(threadCount) {}
+
+    void Arrive() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (--waiting == 0) {
+            opened.notify_all();
+        }
+        opened.wait(lock, [this] { return waiting == 0; });
+    }
+
+  private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    int waiting;
+};
+
+inline void JoinAll(std::vector<std::thread>& threads) {
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
 
 // Whether this build runs under AddressSanitizer (GCC and Clang spell it
 // differently).
