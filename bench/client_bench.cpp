@@ -74,9 +74,8 @@ void GetLunInfo(benchmark::State& state) {
 
 // --- Registration: init, login, release ---
 
-// The raw login goes over the shared client, or over a client of its own per
-// call: a fresh connection, as the client library sends every write.
-void RawInitRelease(raw::Client& raw, bool freshWriteConnection) {
+// Registration keeps the shared connection, on both sides.
+void RawInitRelease(raw::Client& raw) {
     xmlrpc_c::paramList init;
     init.add(Str(wire::kHost));
     init.add(Int(1));
@@ -84,14 +83,13 @@ void RawInitRelease(raw::Client& raw, bool freshWriteConnection) {
     init.add(Int(wire::kTimeoutMs));
     const int32_t clientID = raw::WalkInt(raw.Call(wire::kInit, init), "clientID");
     const xmlrpc_c::paramList login = raw::WriteParams(clientID, {Str("bench"), Str(""), Str("")});
-    raw::CheckResult(freshWriteConnection ? raw::Client().Call(wire::kLogin, login)
-                                          : raw.Call(wire::kLogin, login));
+    raw::CheckResult(raw.Call(wire::kLogin, login));
     xmlrpc_c::paramList release;
     release.add(Int(clientID));
     Expect(xmlrpc_c::value_int(raw.Call(wire::kRelease, release)) == 0, "release refused");
 }
 
-void InitRelease(benchmark::State& state, bool freshWriteConnection) {
+void InitRelease(benchmark::State& state) {
     Guarded(state, [&] {
         norvo::Norvo& ours = OurFreshClient();
         raw::Client& raw = RawClient();
@@ -101,7 +99,7 @@ void InitRelease(benchmark::State& state, bool freshWriteConnection) {
                 ours.Init();
                 ours.Release();
             },
-            [&] { RawInitRelease(raw, freshWriteConnection); });
+            [&] { RawInitRelease(raw); });
     });
 }
 
@@ -192,8 +190,7 @@ void ListSizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(GetLunInfo)->Name("GetLunInfo")->Apply(PerCall);
-BENCHMARK_CAPTURE(InitRelease, shared, false)->Name("InitRelease")->Apply(PerCall);
-BENCHMARK_CAPTURE(InitRelease, fresh, true)->Name("InitRelease/fresh-write")->Apply(PerCall);
+BENCHMARK(InitRelease)->Name("InitRelease")->Apply(PerCall);
 BENCHMARK_CAPTURE(CreateLun, shared, false)->Name("CreateLun")->Apply(PerCall);
 BENCHMARK_CAPTURE(CreateLun, fresh, true)->Name("CreateLun/fresh-write")->Apply(PerCall);
 BENCHMARK(GetLunList)->Name("GetLunList")->Apply(ListSizes);

@@ -72,8 +72,6 @@ void PerCallRows(Table& table, const Results& r) {
     PairRow(table, r, "GetLunInfo", "GetLunInfo", 1.05);
     PairRow(table, r, "Init + Release (init, login, release)", "InitRelease", 1.05);
     PairRow(table, r, "CreateLun with its checks (100-LUN list)", "CreateLun", 1.05);
-    PairRow(table, r, "Init + Release, raw login over a fresh connection as ours",
-            "InitRelease/fresh-write", std::nullopt);
     PairRow(table, r, "CreateLun, raw create over a fresh connection as ours",
             "CreateLun/fresh-write", std::nullopt);
 }
