@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,33 @@ class NORVO_EXPORT NorvoException : public Exception {
     std::string method;
     int32_t resultCode;
     std::string resultMessage;
+};
+
+// The exchange with the management service failed below the level of a
+// result code: the service could not be reached, the HTTP exchange broke off
+// or was refused, the reply is no well-formed XML-RPC response, the service
+// answered with an XML-RPC fault, or the reply passed the size limit. Not an
+// Exception: those report what a well-formed reply says. what() names the
+// method, what failed and the detail (curl's text, the HTTP status, where the
+// reply went wrong, the fault's code and string, the limit).
+class NORVO_EXPORT XmlRpcError : public std::runtime_error {
+  public:
+    enum class Reason {
+        Transport,       // no connection, or the exchange broke off or timed out
+        HttpStatus,      // an HTTP status other than 200
+        MalformedReply,  // the body is no valid XML-RPC response
+        Fault,           // an XML-RPC fault: faultCode and faultString are set
+        ReplyTooLarge,   // the reply passed the size limit while arriving
+    };
+
+    XmlRpcError(Reason why, std::string calledMethod, const std::string& text)
+        : std::runtime_error(text), reason(why), method(std::move(calledMethod)) {}
+
+    Reason reason;
+    std::string method;  // the full method name of the failed call
+    int httpStatus = 0;  // HttpStatus: the status the service sent
+    int32_t faultCode = 0;
+    std::string faultString;
 };
 
 }  // namespace zarn::norvo
