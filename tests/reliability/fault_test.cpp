@@ -133,6 +133,37 @@ TEST_F(FaultTest, AReadWhoseReusedConnectionClosesIsSentOnceMore) {
     EXPECT_EQ(service->Requests(kGetPoolInfo).size(), 2u);
 }
 
+// Registration changes state at the service as much as a write does: init,
+// login and release each go out once even when a read has left a kept
+// connection behind, so a dropped init leaves no second registration.
+TEST_F(FaultTest, RegistrationRequestsDroppedByTheServiceAreSentOnce) {
+    constexpr char kLogin[] = "zarnRemoteAPI.login";
+    constexpr char kRelease[] = "zarnRemoteAPI.release";
+    const auto keepAConnection = [&] {
+        service->Script(kGetPoolInfo, PoolReply("p0"));
+        client->GetPoolInfo("p0");
+        service->ClearRequests();
+    };
+    keepAConnection();
+    service->Script(kRelease, Answer::Drop());
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->Release(); }), "Empty reply from server"));
+    EXPECT_EQ(service->Requests(kRelease).size(), 1u);
+    service->Script(kRelease, Answer::Value(Int(0)));
+    client->Release();
+
+    keepAConnection();
+    service->Script(kInit, Answer::Drop());
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->Init(); }), "Empty reply from server"));
+    EXPECT_EQ(service->Requests(kInit).size(), 1u);
+
+    keepAConnection();
+    service->Script(kInit, Answer::Ok({{"clientID", Int(6)}}));
+    service->Script(kLogin, Answer::Drop());
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->Init(); }), "Empty reply from server"));
+    EXPECT_EQ(service->Requests(kInit).size(), 1u);
+    EXPECT_EQ(service->Requests(kLogin).size(), 1u);
+}
+
 TEST_F(FaultTest, ARestartBetweenTwoCallsFailsNeither) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
