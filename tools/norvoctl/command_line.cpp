@@ -15,8 +15,8 @@ constexpr char kFooter[] =
     "(default /etc/zarn/registry.reg); the management service is expected on\n"
     "127.0.0.1:11169.";
 
-CLI::App* Subcommand(CLI::App& parent, const char* name, const char* description,
-                     Command& chosen, Command command) {
+CLI::App* Subcommand(CLI::App& parent, const char* name, const char* description, Command& chosen,
+                     Command command) {
     CLI::App* sub = parent.add_subcommand(name, description);
     sub->callback([&chosen, command] { chosen = command; });
     return sub;
@@ -47,7 +47,8 @@ void AddLunCommands(CLI::App& app, Arguments& args, Command& command) {
     create->add_option("--sector", args.sector, "sector size of a block-based LUN")
         ->capture_default_str()
         ->check(CLI::IsMember({512, 4096}));
-    create->add_option("--file", args.file, "make a file-based LUN at this path in the pool's volume");
+    create->add_option("--file", args.file,
+                       "make a file-based LUN at this path in the pool's volume");
 
     CLI::App* resize =
         Subcommand(*lun, "resize", "resize a LUN (EditIscsiLunCapacity)", command, ResizeLun);
@@ -57,7 +58,8 @@ void AddLunCommands(CLI::App& app, Arguments& args, Command& command) {
         ->required()
         ->check(kSize);
 
-    CLI::App* remove = Subcommand(*lun, "delete", "delete a LUN (DeleteIscsiLun)", command, DeleteLun);
+    CLI::App* remove =
+        Subcommand(*lun, "delete", "delete a LUN (DeleteIscsiLun)", command, DeleteLun);
     AddSystem(*remove, args);
     remove->add_option("LUN", args.lun, "the LUN's index or name")->required();
     remove->add_flag("--yes", args.yes, "really delete it");
@@ -73,19 +75,22 @@ void AddLunCommands(CLI::App& app, Arguments& args, Command& command) {
 }
 
 void AddIscsiCommands(CLI::App& app, Arguments& args, Command& command) {
-    CLI::App* acl = app.add_subcommand("acl", "add and delete access-list entries of iSCSI targets");
+    CLI::App* acl =
+        app.add_subcommand("acl", "add and delete access-list entries of iSCSI targets");
     acl->require_subcommand(1);
-    CLI::App* add = Subcommand(*acl, "add", "let an initiator into a target (AddTargetInitByIqnWithAlias)",
-                               command, AddAcl);
-    CLI::App* remove = Subcommand(*acl, "delete",
-                                  "delete an initiator from a target's access list (DeleteIscsiAcl)",
-                                  command, DeleteAcl);
+    CLI::App* add =
+        Subcommand(*acl, "add", "let an initiator into a target (AddTargetInitByIqnWithAlias)",
+                   command, AddAcl);
+    CLI::App* remove = Subcommand(
+        *acl, "delete", "delete an initiator from a target's access list (DeleteIscsiAcl)", command,
+        DeleteAcl);
     for (CLI::App* sub : {add, remove}) {
         AddSystem(*sub, args);
         sub->add_option("TARGET", args.target, "the target's index or name")->required();
         sub->add_option("IQN", args.iqn, "the initiator's IQN")->required();
     }
-    add->add_option("--alias", args.alias, "the initiator's alias (default: its IQN after the last colon)");
+    add->add_option("--alias", args.alias,
+                    "the initiator's alias (default: its IQN after the last colon)");
     remove->add_flag("--yes", args.yes, "really delete it");
 
     CLI::App* target = app.add_subcommand("target", "create iSCSI targets");
@@ -97,19 +102,23 @@ void AddIscsiCommands(CLI::App& app, Arguments& args, Command& command) {
     create->add_option("--owner", args.owner, "the controller that owns it")
         ->capture_default_str()
         ->check(CLI::IsMember({"SCA", "SCB", "none"}));
-    create->add_flag("--flag", args.flag, "send the target flag 1 instead of 0 (its meaning is the service's)");
+    create->add_flag("--flag", args.flag,
+                     "send the target flag 1 instead of 0 (its meaning is the service's)");
 }
 
 void AddPoolCommands(CLI::App& app, Arguments& args, Command& command) {
     CLI::App* pool = app.add_subcommand("pool", "create and remove storage pools");
     pool->require_subcommand(1);
-    CLI::App* create = Subcommand(*pool, "create", "create a pool (CreatePool)", command, CreatePool);
+    CLI::App* create =
+        Subcommand(*pool, "create", "create a pool (CreatePool)", command, CreatePool);
     AddSystem(*create, args);
-    create->add_option("--spec", args.spec, "the pool's RAID specification, e.g. raid5")->required();
+    create->add_option("--spec", args.spec, "the pool's RAID specification, e.g. raid5")
+        ->required();
     create->add_option("--disks", args.disks, "its member disks (hdNo), separated by commas")
         ->required()
         ->delimiter(',');
-    CLI::App* remove = Subcommand(*pool, "remove", "remove a pool (RemovePool)", command, RemovePool);
+    CLI::App* remove =
+        Subcommand(*pool, "remove", "remove a pool (RemovePool)", command, RemovePool);
     AddSystem(*remove, args);
     remove->add_option("POOL", args.pool, "the pool's poolID")->required();
     remove->add_flag("--yes", args.yes, "really remove it");

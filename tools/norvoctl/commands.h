@@ -18,8 +18,8 @@ struct Arguments {
     bool json = false;
     std::vector<std::string> systems;  // check
     std::string system;
-    std::string what;  // show
-    std::string lun;   // index or name
+    std::string what;    // show
+    std::string lun;     // index or name
     std::string target;  // index or name
     std::string name;    // of a new LUN or target
     std::string pool;

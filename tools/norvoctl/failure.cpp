@@ -97,7 +97,8 @@ Failure DescribeCurrentException(ExitCode code, const std::string& attempted) {
                         {"faultCode", e.faultCode},
                         {"faultString", e.faultString}});
     } catch (const norvo::NorvoException& e) {
-        return Failure(code, attempted, e.what(), e.method == "zarnRemoteAPI.login" ? kLoginHint : "",
+        return Failure(code, attempted, e.what(),
+                       e.method == "zarnRemoteAPI.login" ? kLoginHint : "",
                        {{"type", "zarn::norvo::NorvoException"},
                         {"method", e.method},
                         {"resultCode", e.resultCode},
@@ -106,11 +107,11 @@ Failure DescribeCurrentException(ExitCode code, const std::string& attempted) {
         return Failure(code, attempted, e.what(), "", {{"type", "zarn::norvo::Exception"}});
     } catch (const dorvi::WindowsApiException& e) {
         // Its what() carries no text of its own.
-        return Failure(code, attempted,
-                       "the registry gives no data folder (error " + std::to_string(e.errorCode) +
-                           ")",
-                       kRegistryHint,
-                       {{"type", "zarn::dorvi::WindowsApiException"}, {"errorCode", e.errorCode}});
+        return Failure(
+            code, attempted,
+            "the registry gives no data folder (error " + std::to_string(e.errorCode) + ")",
+            kRegistryHint,
+            {{"type", "zarn::dorvi::WindowsApiException"}, {"errorCode", e.errorCode}});
     } catch (const dorvi::Exception& e) {
         return Failure(code, attempted, e.what(), "", {{"type", "zarn::dorvi::Exception"}});
     } catch (const std::filesystem::filesystem_error& e) {

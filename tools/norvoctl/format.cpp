@@ -107,8 +107,9 @@ std::string ControllerName(norvo::ControllerId controller) {
 }
 
 std::optional<norvo::ControllerId> ParseController(const std::string& text) {
-    for (const auto controller : {norvo::ControllerId::ControllerA, norvo::ControllerId::ControllerB,
-                                  norvo::ControllerId::NoController}) {
+    for (const auto controller :
+         {norvo::ControllerId::ControllerA, norvo::ControllerId::ControllerB,
+          norvo::ControllerId::NoController}) {
         if (text == ControllerName(controller)) {
             return controller;
         }

@@ -28,10 +28,10 @@ void CheckOne(Session& session, const dorvi::Nas& nas) {
     const norvo::SystemInfo system = Attempt("reading the system identity of " + SystemName(nas),
                                              [&] { return client.GetSystemInfo(); });
     if (system.serialNumber != nas.SerialNumber) {
-        throw Failure(kFailed, "comparing " + SystemName(nas) + " with the NAS at its MasterIP",
-                      "the NAS reports the serial number " + system.serialNumber,
-                      "the inventory's MasterIP " + nas.connectionInfo.MasterIP +
-                          " may name another NAS");
+        throw Failure(
+            kFailed, "comparing " + SystemName(nas) + " with the NAS at its MasterIP",
+            "the NAS reports the serial number " + system.serialNumber,
+            "the inventory's MasterIP " + nas.connectionInfo.MasterIP + " may name another NAS");
     }
 }
 
@@ -51,8 +51,8 @@ Result ListNas(Session& session, const Arguments&) {
                    connection.HttpsEnabled ? "https" : "http", connection.Username});
     }
     result.text = "The inventory in " + session.DataFolder() + " lists " +
-                  std::to_string(inventory.size()) + (inventory.size() == 1 ? " NAS\n" : " NAS units\n") +
-                  table.Text();
+                  std::to_string(inventory.size()) +
+                  (inventory.size() == 1 ? " NAS\n" : " NAS units\n") + table.Text();
     return result;
 }
 

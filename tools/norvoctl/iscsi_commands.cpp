@@ -39,7 +39,8 @@ Result ChangeAcl(Session& session, const Arguments& args, bool add) {
                 [&] { client.DeleteIscsiAcl(name, args.iqn); });
     }
     const norvo::IscsiInfo after = ReadIscsi(client, system);
-    const norvo::TargetInfo& changed = FindTarget(after, std::to_string(target.targetIndex), system);
+    const norvo::TargetInfo& changed =
+        FindTarget(after, std::to_string(target.targetIndex), system);
     return Changed(system,
                    change + ": access-list entries " + std::to_string(target.targetAclList.size()) +
                        " -> " + std::to_string(changed.targetAclList.size()),
@@ -62,12 +63,11 @@ Result CreateTarget(Session& session, const Arguments& args) {
     const dorvi::Nas& nas = session.Find(args.system);
     const std::string system = SystemName(nas);
     norvo::Norvo& client = session.Client(nas);
-    const norvo::ControllerId owner = ParseController(args.owner).value_or(
-        norvo::ControllerId::NoController);
-    const norvo::TargetInfo target =
-        Attempt("creating target \"" + args.name + "\" owned by " + ControllerName(owner) + " on " +
-                    system,
-                [&] { return client.CreateTarget(args.name, owner, args.flag); });
+    const norvo::ControllerId owner =
+        ParseController(args.owner).value_or(norvo::ControllerId::NoController);
+    const norvo::TargetInfo target = Attempt(
+        "creating target \"" + args.name + "\" owned by " + ControllerName(owner) + " on " + system,
+        [&] { return client.CreateTarget(args.name, owner, args.flag); });
     return Changed(system, "created " + Describe(target) + ", owner " + ControllerName(owner),
                    nullptr, ToJson(target), TargetTable({&target}));
 }

@@ -25,13 +25,12 @@ Result ChangeMapping(Session& session, const Arguments& args, bool map) {
     const std::string system = SystemName(nas);
     norvo::Norvo& client = session.Client(nas);
     const norvo::LunInfo before = FindLun(client, args.lun, system);
-    const norvo::IscsiInfo iscsi = Attempt("reading the iSCSI targets of " + system,
-                                           [&] { return client.GetIscsiAllInfo(); });
+    const norvo::IscsiInfo iscsi =
+        Attempt("reading the iSCSI targets of " + system, [&] { return client.GetIscsiAllInfo(); });
     const norvo::TargetInfo& target = FindTarget(iscsi, args.target, system);
     const auto lunIndex = static_cast<int32_t>(before.lunIndex);
     const auto targetIndex = static_cast<int32_t>(target.targetIndex);
-    const std::string what =
-        Describe(before) + (map ? " to " : " from ") + Describe(target);
+    const std::string what = Describe(before) + (map ? " to " : " from ") + Describe(target);
     Attempt((map ? "mapping " : "unmapping ") + what, [&] {
         if (map) {
             client.MapLunToTarget(lunIndex, targetIndex);
@@ -41,8 +40,8 @@ Result ChangeMapping(Session& session, const Arguments& args, bool map) {
     });
     const norvo::LunInfo after = ReadBack(client, before.lunIndex);
     return Changed(system,
-                   (map ? "mapped " : "unmapped ") + what + ": its targets " + Join(before.lunTargetList) + " -> " +
-                       Join(after.lunTargetList),
+                   (map ? "mapped " : "unmapped ") + what + ": its targets " +
+                       Join(before.lunTargetList) + " -> " + Join(after.lunTargetList),
                    ToJson(before), ToJson(after), OneLun(after));
 }
 
@@ -82,10 +81,10 @@ Result ResizeLun(Session& session, const Arguments& args) {
     const norvo::LunInfo after = ReadBack(client, lun.lunIndex);
     Json before = ToJson(lun);
     before["lunCapacity"] = previous;
-    return Changed(system,
-                   "resized " + Describe(after) + ": " + Size(previous) + " -> " +
-                       Size(after.lunCapacity),
-                   before, ToJson(after), OneLun(after));
+    return Changed(
+        system,
+        "resized " + Describe(after) + ": " + Size(previous) + " -> " + Size(after.lunCapacity),
+        before, ToJson(after), OneLun(after));
 }
 
 Result DeleteLun(Session& session, const Arguments& args) {

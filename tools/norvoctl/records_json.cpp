@@ -24,6 +24,9 @@ const char* FeatureName(norvo::ModelFeature feature) {
 
 }  // namespace
 
+// Keys one a line, in a fixed column, as the records read.
+// clang-format off
+
 Json ToJson(const dorvi::Nas& nas) {
     const dorvi::NasConnectionInfo& connection = nas.connectionInfo;
     return {
@@ -200,5 +203,7 @@ Json ToJson(const norvo::ModelLimit& limit) {
         {"minCacheVolSize", limit.minCacheVolSize},
     };
 }
+
+// clang-format on
 
 }  // namespace zarn::norvoctl

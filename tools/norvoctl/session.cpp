@@ -83,9 +83,9 @@ const dorvi::Nas& Session::Find(const std::string& system) {
 }
 
 norvo::Norvo& Session::Client(const dorvi::Nas& nas) {
-    norvo::Norvo& client = Attempt(
-        "logging in to " + SystemName(nas) + " at the management service (init and login)",
-        [&]() -> norvo::Norvo& { return dorvi::GetNorvo(nas); });
+    norvo::Norvo& client =
+        Attempt("logging in to " + SystemName(nas) + " at the management service (init and login)",
+                [&]() -> norvo::Norvo& { return dorvi::GetNorvo(nas); });
     if (std::find(clients.begin(), clients.end(), &client) == clients.end()) {
         clients.push_back(&client);
     }

@@ -57,8 +57,8 @@ Result Show(Session& session, const Arguments& args) {
         const Section section =
             Attempt("reading " + title + " of " + system, [&] { return topic.show(client); });
         result.document[topic.what] = section.value;
-        result.text += (result.text.empty() ? "" : "\n") + system + ": " + title + "\n" +
-                       section.text;
+        result.text +=
+            (result.text.empty() ? "" : "\n") + system + ": " + title + "\n" + section.text;
     }
     return result;
 }

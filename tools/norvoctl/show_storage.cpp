@@ -57,8 +57,8 @@ std::string RaidTable(const std::vector<norvo::RaidInfo>& groups, const norvo::E
 }
 
 std::string DiskTable(const std::vector<norvo::DiskInfo>& disks) {
-    Table table({"DISK", "TYPE", "SIZE", "RPM", "REVISION", "HDSTATUS", "OPERATIONAL STATUS",
-                 "SSD", "SPARE", "FREE FOR A POOL"});
+    Table table({"DISK", "TYPE", "SIZE", "RPM", "REVISION", "HDSTATUS", "OPERATIONAL STATUS", "SSD",
+                 "SPARE", "FREE FOR A POOL"});
     for (const norvo::DiskInfo& disk : disks) {
         table.Add({disk.hdNo, disk.pdType, Size(disk.capacityBytes), std::to_string(disk.hdRpm),
                    disk.hdRevision, std::to_string(static_cast<int32_t>(disk.hdStatus)),
@@ -71,8 +71,8 @@ std::string DiskTable(const std::vector<norvo::DiskInfo>& disks) {
 }  // namespace
 
 std::string LunTable(const std::vector<const norvo::LunInfo*>& luns) {
-    Table table({"LUN", "NAME", "TYPE", "POOL", "PATH", "SIZE", "PROVISIONING", "BLOCK",
-                 "TARGETS", "LUNSTATUS", "OPERATIONAL STATUS"});
+    Table table({"LUN", "NAME", "TYPE", "POOL", "PATH", "SIZE", "PROVISIONING", "BLOCK", "TARGETS",
+                 "LUNSTATUS", "OPERATIONAL STATUS"});
     for (const norvo::LunInfo* each : luns) {
         const norvo::LunInfo& lun = *each;
         table.Add({std::to_string(lun.lunIndex), lun.lunName, lun.lunType == 0 ? "block" : "file",
@@ -156,11 +156,11 @@ Section ShowEnclosure(norvo::Norvo& client) {
     std::string text;
     for (const norvo::PoolInfo& pool : enclosure.poolList) {
         text += "  pool " + pool.poolID + " " + Or(pool.poolName, "") + ", " +
-                Size(pool.poolCapacity) + ", " +
-                OperationalStatusText(GetOperationalStatus(pool)) + "\n" +
-                RaidTable(pool.poolRaidInfo, nullptr, "    ");
+                Size(pool.poolCapacity) + ", " + OperationalStatusText(GetOperationalStatus(pool)) +
+                "\n" + RaidTable(pool.poolRaidInfo, nullptr, "    ");
     }
-    return {ToJson(enclosure), text + "  RAID groups\n" + RaidTable(enclosure.raidList, &enclosure, "    ")};
+    return {ToJson(enclosure),
+            text + "  RAID groups\n" + RaidTable(enclosure.raidList, &enclosure, "    ")};
 }
 
 }  // namespace zarn::norvoctl

@@ -45,8 +45,10 @@ Section ShowLimits(norvo::Norvo& client) {
     Fields fields;
     fields.Add("features", Join(json["features"].get<std::vector<std::string>>()));
     Table table({"", "AT MOST", "SMALLEST", "LARGEST"});
-    table.Add({"pools", Count(limit.maxPoolNum), Limit(limit.minPoolSize), Limit(limit.maxPoolSize)});
-    table.Add({"volumes", Count(limit.maxVolNum), Limit(limit.minVolSize), Limit(limit.maxVolSize)});
+    table.Add(
+        {"pools", Count(limit.maxPoolNum), Limit(limit.minPoolSize), Limit(limit.maxPoolSize)});
+    table.Add(
+        {"volumes", Count(limit.maxVolNum), Limit(limit.minVolSize), Limit(limit.maxVolSize)});
     table.Add({"cache volumes", Count(limit.maxCacheVolNum), Limit(limit.minCacheVolSize),
                Limit(limit.maxCacheVolSize)});
     return {json, fields.Text() + "\n" + table.Text()};

@@ -34,7 +34,6 @@ std::string Describe(const norvo::TargetInfo& target);
 // Refuses `attempted` (kWrongCommandLine) unless --yes was given.
 void RequireYes(const Arguments& args, const std::string& attempted);
 
-
 // The document {"systemName", "change", "before", "after"} (null where a
 // record does not exist) and the text: `change` on one line, then `table`.
 Result Changed(const std::string& system, const std::string& change, Json before, Json after,
