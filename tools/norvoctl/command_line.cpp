@@ -112,7 +112,7 @@ void AddPoolCommands(CLI::App& app, Arguments& args, Command& command) {
     CLI::App* create =
         Subcommand(*pool, "create", "create a pool (CreatePool)", command, CreatePool);
     AddSystem(*create, args);
-    create->add_option("--spec", args.spec, "the pool's RAID specification, e.g. raid5")
+    create->add_option("--spec", args.spec, "the pool's RAID layout (poolSpec), e.g. raid5")
         ->required();
     create->add_option("--disks", args.disks, "its member disks (hdNo), separated by commas")
         ->required()
