@@ -1,7 +1,6 @@
 #include "failure.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <utility>
 
@@ -46,16 +45,6 @@ const char* ReasonName(norvo::XmlRpcError::Reason reason) {
             return "ReplyTooLarge";
     }
     return "unknown";
-}
-
-// Before the client library had an error class of its own, a refused
-// connection reached callers as the XML-RPC library's error, which only its
-// text (curl's) tells apart.
-bool TellsOfNoConnection(const std::string& text) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("connect") != std::string::npos;
 }
 
 }  // namespace
@@ -121,8 +110,7 @@ Failure DescribeCurrentException(ExitCode code, const std::string& attempted) {
         // Bad decimal text in a reply (invalid_argument, out_of_range).
         return Failure(code, attempted, e.what(), "", {{"type", "std::logic_error"}});
     } catch (const std::exception& e) {
-        return Failure(code, attempted, e.what(), TellsOfNoConnection(e.what()) ? kServiceHint : "",
-                       {{"type", "std::exception"}});
+        return Failure(code, attempted, e.what(), "", {{"type", "std::exception"}});
     } catch (...) {
         return Failure(code, attempted, "an exception of an unknown type");
     }
