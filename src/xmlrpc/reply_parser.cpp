@@ -122,6 +122,7 @@ struct ReplyParser::State {
     std::vector<Frame> frames;
     std::string scratch;  // the text of a numeric scalar
     uint32_t result = kNoNode;
+    size_t openValues = 0;
     bool sawRoot = false;
     bool isFault = false;
     bool started = false;
@@ -257,6 +258,9 @@ void ReplyParser::State::Start(const char* name) {
                         ", it should have none");
     }
     if (kind == Kind::Value) {
+        if (++openValues > kMaxValueDepth) {
+            return Stop("values nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
+        }
         frame.node = NewNode();
         frame.mark = doc->text.size();
         switch (parent.kind) {
@@ -379,6 +383,7 @@ void ReplyParser::State::End() {
             break;
         }
         case Kind::Value:
+            --openValues;
             if (f.children == 0) {
                 Node& n = doc->nodes[f.node];
                 n.type = ValueType::String;

@@ -5,9 +5,9 @@
 // where the input says, which must never change the outcome.
 //
 // Differences by design, allowed here:
-// - a DOCTYPE, or elements nested deeper than ReplyParser::kMaxDepth: ours
-//   refuses; the oracle expands entities or overflows its stack on them, so
-//   it is not asked;
+// - a DOCTYPE, elements nested deeper than ReplyParser::kMaxDepth, an <i8>
+//   that is no number, bytes that are no UTF-8: ours refuses them; the
+//   oracle is not asked (see Shape);
 // - `&#13;` in a text: ours keeps the carriage return, the oracle turns it
 //   into a line feed (and CR LF into one line feed), losing it;
 // - doubles: ours rounds correctly, the oracle may be a few ulps off;
@@ -15,6 +15,8 @@
 //   is compared.
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,14 +63,36 @@ struct Outcome {
     Value result;  // ours
 };
 
-// How deep the body's elements nest and whether it has a DOCTYPE, read with
-// a bare expat that stops at the first DOCTYPE, before any entity can expand.
+// What the oracle is not asked about, as it fails on it or reads it in a way
+// of its own; ours refuses all of it. Read with a bare expat that stops at
+// the first of them, before any entity can expand.
 struct Shape {
-    size_t depth = 0;
-    size_t maxDepth = 0;
-    bool doctype = false;
     XML_Parser xml = nullptr;
+    size_t depth = 0;
+    bool doctype = false;  // the oracle expands the entities
+    bool tooDeep = false;  // it recurses and overflows the stack
+    bool badI8 = false;    // an <i8> text that is no 64-bit integer: it crashes
+    // It checks only the first byte of a UTF-8 sequence: it reads past the
+    // rest where XML-RPC throws text away (comments, attributes, white space
+    // between elements) and crashes on such an <i8>.
+    bool badUtf8 = false;
+    bool inI8 = false;
+    std::string i8;
+
+    bool OracleFails() const { return doctype || tooDeep || badI8 || badUtf8; }
 };
+
+// The oracle refuses an empty text or one that starts with white space
+// without crashing.
+bool CrashesOracleAsI8(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    std::strtoll(text.c_str(), &end, 10);
+    return errno != 0 || end != text.c_str() + text.size();
+}
 
 Shape ShapeOf(const uint8_t* data, size_t size) {
     Shape shape;
@@ -76,21 +100,43 @@ Shape ShapeOf(const uint8_t* data, size_t size) {
     XML_SetUserData(shape.xml, &shape);
     XML_SetElementHandler(
         shape.xml,
-        [](void* user, const XML_Char*, const XML_Char**) {
+        [](void* user, const XML_Char* name, const XML_Char**) {
             Shape& s = *static_cast<Shape*>(user);
-            s.maxDepth = std::max(s.maxDepth, ++s.depth);
-            if (s.maxDepth > ReplyParser::kMaxDepth) {
+            s.inI8 = std::strcmp(name, "i8") == 0 || std::strcmp(name, "ex:i8") == 0;
+            s.i8.clear();
+            if (++s.depth > ReplyParser::kMaxDepth) {
+                s.tooDeep = true;
                 XML_StopParser(s.xml, XML_FALSE);
             }
         },
-        [](void* user, const XML_Char*) { --static_cast<Shape*>(user)->depth; });
+        [](void* user, const XML_Char*) {
+            Shape& s = *static_cast<Shape*>(user);
+            --s.depth;
+            if (s.inI8 && CrashesOracleAsI8(s.i8)) {
+                s.badI8 = true;
+                XML_StopParser(s.xml, XML_FALSE);
+            }
+            s.inI8 = false;
+        });
+    XML_SetCharacterDataHandler(shape.xml, [](void* user, const XML_Char* text, int length) {
+        Shape& s = *static_cast<Shape*>(user);
+        if (s.inI8) {
+            s.i8.append(text, static_cast<size_t>(length));
+        }
+    });
     XML_SetStartDoctypeDeclHandler(
         shape.xml, [](void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
             Shape& s = *static_cast<Shape*>(user);
             s.doctype = true;
             XML_StopParser(s.xml, XML_FALSE);
         });
-    XML_Parse(shape.xml, reinterpret_cast<const char*>(data), static_cast<int>(size), XML_TRUE);
+    if (XML_Parse(shape.xml, reinterpret_cast<const char*>(data), static_cast<int>(size),
+                  XML_TRUE) != XML_STATUS_OK) {
+        const XML_Error error = XML_GetErrorCode(shape.xml);
+        const XML_Index at = XML_GetCurrentByteIndex(shape.xml);
+        shape.badUtf8 = (error == XML_ERROR_INVALID_TOKEN || error == XML_ERROR_PARTIAL_CHAR) &&
+                        at >= 0 && static_cast<size_t>(at) < size && data[at] >= 0x80;
+    }
     XML_ParserFree(shape.xml);
     // The same text in a CDATA section or a comment says nothing, but a
     // DOCTYPE that expat never reached may still be read by the oracle.
@@ -341,10 +387,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const Shape shape = ShapeOf(data, size);
-    if (shape.doctype || shape.maxDepth > ReplyParser::kMaxDepth) {
+    if (shape.OracleFails()) {
         for (const Outcome& outcome : ours) {
             Expect(outcome.kind == Outcome::Kind::Refused,
-                   "ours accepts a DOCTYPE or nesting beyond its limit");
+                   "ours accepts what the oracle cannot be asked about");
         }
         return 0;
     }
