@@ -9,8 +9,8 @@
 //
 // The reply is held to the rules of the XML-RPC library the service has
 // always been checked against (child counts, scalar texts, the fault's
-// members, values nested at most kMaxValueDepth deep). Beyond them: no DOCTYPE (so no entity can expand), no element
-// nested deeper than kMaxDepth, no byte order mark; nothing here recurses, so
+// members, values nested at most kMaxValueDepth deep). Beyond them: no DOCTYPE (so no entity can
+// expand), no element nested deeper than kMaxDepth, no byte order mark; nothing here recurses, so
 // no reply can overflow the stack.
 
 #include <cstddef>

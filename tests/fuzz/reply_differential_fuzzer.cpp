@@ -10,7 +10,7 @@
 //   oracle is not asked (see Shape);
 // - `&#13;` in a text: ours keeps the carriage return, the oracle turns it
 //   into a line feed (and CR LF into one line feed), losing it;
-// - doubles: ours rounds correctly, the oracle may be a few ulps off;
+// - doubles: ours rounds correctly, the oracle may be some ulps off;
 // - base64 and dateTime.iso8601 texts are not decoded by ours: only the type
 //   is compared.
 
@@ -202,7 +202,10 @@ bool SameText(std::string_view ours, xmlrpc_env* env, xmlrpc_value* theirs) {
     return same;
 }
 
-// Distance in units in the last place; NaN is equal to NaN.
+// The oracle sums a decimal digit by digit, rounding at each one: a text of
+// a few hundred digits may be some ulps off, so doubles compare within a
+// relative 1e-13 (about 450 ulps), or 4 ulps among the subnormals; NaN is
+// equal to NaN.
 bool CloseDoubles(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) {
         return std::isnan(a) && std::isnan(b);
@@ -217,7 +220,7 @@ bool CloseDoubles(double a, double b) {
     int64_t y = 0;
     std::memcpy(&x, &a, sizeof x);
     std::memcpy(&y, &b, sizeof y);
-    return std::llabs(x - y) <= 4;
+    return std::llabs(x - y) <= 4 || std::fabs(a - b) <= 1e-13 * std::fabs(a);
 }
 
 ValueType TypeOf(xmlrpc_value* v) {
