@@ -140,11 +140,19 @@ TEST(ScalarTextsTest, DateTimeForms) {
 }
 
 TEST(ScalarTextsTest, Base64Padding) {
+    // Each byte counts by its low seven bits: "\xc3" is a 'C', "\xa9" nothing.
     const CheckCase cases[] = {
-        {"", true},        {"QUJD", true},        {"QU==", true},        {"=QUJ", true},
-        {"QUJ D\n", true}, {"QU==QUJD", true},    {"QUJ\xc3\xa9", true},  // each byte counts by its
-                                                                          // low seven bits
-        {"QUJ", false},    {"QU\xc3\xa9", false}, {"Q===", false},       {"====", false},
+        {"", true},
+        {"QUJD", true},
+        {"QU==", true},
+        {"=QUJ", true},
+        {"QUJ D\n", true},
+        {"QU==QUJD", true},
+        {"QUJ\xc3\xa9", true},
+        {"QUJ", false},
+        {"QU\xc3\xa9", false},
+        {"Q===", false},
+        {"====", false},
         {"QUJD==", false},
     };
     for (const auto& c : cases) {
