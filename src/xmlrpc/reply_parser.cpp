@@ -87,6 +87,8 @@ bool OutsideBmp(const char* s, size_t n) {
     return false;
 }
 
+const char* const kOutsideBmp = "a text holds a character outside the Basic Multilingual Plane";
+
 std::string Tag(const char* name) {
     return "<" + std::string(name) + ">";
 }
@@ -122,6 +124,7 @@ struct ReplyParser::State {
     std::vector<Frame> frames;
     std::string scratch;  // the text of a numeric scalar
     uint32_t result = kNoNode;
+    size_t openValues = 0;
     bool sawRoot = false;
     bool isFault = false;
     bool started = false;
@@ -257,6 +260,9 @@ void ReplyParser::State::Start(const char* name) {
                         ", it should have none");
     }
     if (kind == Kind::Value) {
+        if (++openValues > kMaxValueDepth) {
+            return Stop("values nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
+        }
         frame.node = NewNode();
         frame.mark = doc->text.size();
         switch (parent.kind) {
@@ -379,7 +385,11 @@ void ReplyParser::State::End() {
             break;
         }
         case Kind::Value:
+            --openValues;
             if (f.children == 0) {
+                if (OutsideBmp(doc->text.data() + f.mark, doc->text.size() - f.mark)) {
+                    return Stop(kOutsideBmp);
+                }
                 Node& n = doc->nodes[f.node];
                 n.type = ValueType::String;
                 n.first = static_cast<uint32_t>(f.mark);
@@ -406,11 +416,14 @@ void ReplyParser::State::Text(const char* s, int n) {
             if (f.children != 0) {
                 return;  // around a typed value: ignored
             }
-            [[fallthrough]];
+            // Checked at the end: it may still turn out to be the text
+            // around a typed value.
+            doc->text.append(s, size);
+            break;
         case Kind::String:
         case Kind::Name:
             if (OutsideBmp(s, size)) {
-                return Stop("a text holds a character outside the Basic Multilingual Plane");
+                return Stop(kOutsideBmp);
             }
             [[fallthrough]];
         case Kind::DateTime:

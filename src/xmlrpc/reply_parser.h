@@ -9,9 +9,10 @@
 //
 // The reply is held to the rules of the XML-RPC library the service has
 // always been checked against (child counts, scalar texts, the fault's
-// members). Beyond them: no DOCTYPE (so no entity can expand), no element
-// nested deeper than kMaxDepth, no byte order mark; nothing here recurses, so
-// no reply can overflow the stack.
+// members, values nested at most kMaxValueDepth deep). Beyond them: no
+// DOCTYPE (so no entity can expand), no element nested deeper than kMaxDepth
+// (a guard: the value limit comes first in any reply the rules admit), no
+// byte order mark; nothing here recurses, so no reply can overflow the stack.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,8 @@ namespace zarn::norvo::xmlrpc {
 class ReplyParser {
   public:
     static constexpr size_t kMaxDepth = 256;
+    // Values within values, the reply's own included, as that library counts.
+    static constexpr size_t kMaxValueDepth = 64;
 
     // `method` names the call in error messages.
     explicit ReplyParser(std::string method);

@@ -1,8 +1,11 @@
 #include "xmlrpc/scalar_texts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace zarn::norvo::xmlrpc {
 
@@ -44,17 +47,43 @@ std::string CheckPlainDecimal(std::string_view text) {
     return digit ? std::string() : "no digits";
 }
 
-// Two digits of a time stamp at `at`, within [low, high].
-bool Field(std::string_view text, size_t at, size_t width, int low, int high) {
-    int v = 0;
-    for (size_t i = at; i < at + width; ++i) {
-        if (i >= text.size() || !IsDigit(text[i])) {
-            return false;
-        }
-        v = v * 10 + (text[i] - '0');
+// The digits before the period of a plain decimal, summed one by one in
+// doubles, rounding at each step as the XML-RPC library does.
+double WholePartSum(std::string_view text) {
+    double sum = 0;
+    for (size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0; i < text.size() && text[i] != '.';
+         ++i) {
+        sum = sum * 10 + (text[i] - '0');
     }
-    return v >= low && v <= high;
+    return sum;
 }
+
+// Reads the fields of a time stamp in order; once a field is missing, `ok`
+// stays false and every later read gives 0.
+struct TimeStampReader {
+    std::string_view text;
+    size_t at = 0;
+    bool ok = true;
+
+    int Digits(size_t width) {
+        int v = 0;
+        for (size_t end = at + width; ok && at < end; ++at) {
+            ok = at < text.size() && IsDigit(text[at]);
+            v = v * 10 + (ok ? text[at] - '0' : 0);
+        }
+        return ok ? v : 0;
+    }
+    void Skip(char optional) {
+        if (ok && at < text.size() && text[at] == optional) {
+            ++at;
+        }
+    }
+    void Letter(char upper) {
+        ok = ok && at < text.size() && (text[at] == upper || text[at] == upper - 'A' + 'a');
+        ++at;
+    }
+    std::string_view Rest() const { return ok ? text.substr(at) : std::string_view(); }
+};
 
 }  // namespace
 
@@ -106,15 +135,26 @@ std::string ReadBooleanText(std::string_view text, bool& out) {
 std::string ReadDoubleText(std::string_view text, double& out) {
     const std::string plain = CheckPlainDecimal(text);
     if (plain.empty()) {
+        // The XML-RPC library sums the digits of the whole part one by one
+        // and refuses the text only when that sum overflows, so its limit
+        // lies a little beyond the largest double; the value itself is read
+        // correctly rounded here.
+        const double whole = WholePartSum(text);
+        if (std::isinf(whole)) {
+            return "<double> element value " + Quoted(text) + " is out of range";
+        }
         // from_chars reads no sign of '+' and rounds correctly whatever the
         // host's locale.
         const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), out);
-        if (error == std::errc() && end == digits.data() + digits.size()) {
-            return {};
+        const std::errc error =
+            std::from_chars(digits.data(), digits.data() + digits.size(), out).ec;
+        if (error == std::errc::result_out_of_range) {
+            // Between the largest double and the library's limit, or below
+            // the smallest double.
+            out = std::copysign(whole >= 1 ? std::numeric_limits<double>::max() : 0.0,
+                                text[0] == '-' ? -1.0 : 1.0);
         }
-        return "<double> element value " + Quoted(text) + " is out of range";
+        return {};
     }
     // Exponents, hexadecimal forms, infinities and a leading blank are not
     // XML-RPC, but replies have always been read with them: the whole text
@@ -134,51 +174,57 @@ std::string ReadDoubleText(std::string_view text, double& out) {
 }
 
 std::string CheckDateTimeText(std::string_view text) {
-    // 20240102T03:04:05 or 2024-01-02T03:04:05, then an optional fraction of
-    // a second and an optional Z.
-    const bool dashed = text.size() > 4 && text[4] == '-';
-    const size_t day = dashed ? 8 : 6;
-    const size_t t = day + 2;
-    const bool ok = Field(text, 0, 4, 0, 9999) &&
-                    (!dashed || (text.size() > 7 && text[7] == '-')) &&
-                    Field(text, dashed ? 5 : 4, 2, 1, 12) && Field(text, day, 2, 1, 31) &&
-                    text.size() > t && text[t] == 'T' && Field(text, t + 1, 2, 0, 23) &&
-                    text.size() > t + 3 && text[t + 3] == ':' && Field(text, t + 4, 2, 0, 59) &&
-                    text.size() > t + 6 && text[t + 6] == ':' && Field(text, t + 7, 2, 0, 59);
-    if (!ok) {
+    // The forms the XML-RPC library knows, its letters in either case:
+    //   YYYY[-]MM[-]DDThh[:]mm[:]ss, then one of
+    //     [.][digits]  a fraction of a second, period and digits optional
+    //     Z            UTC
+    //     +|- and none or 2 to 4 digits, an offset it never checks further
+    // with each field in its range, whatever the month.
+    TimeStampReader r{text};
+    r.Digits(4);  // any year
+    r.Skip('-');
+    const int month = r.Digits(2);
+    r.Skip('-');
+    const int day = r.Digits(2);
+    r.Letter('T');
+    const int hour = r.Digits(2);
+    r.Skip(':');
+    const int minute = r.Digits(2);
+    r.Skip(':');
+    const int second = r.Digits(2);
+    const std::string_view rest = r.Rest();
+    const bool offset = !rest.empty() && (rest[0] == '+' || rest[0] == '-') && rest.size() != 2 &&
+                        rest.size() <= 5 && std::all_of(rest.begin() + 1, rest.end(), IsDigit);
+    const bool fraction =
+        std::all_of(rest.begin() + (rest.substr(0, 1) == "." ? 1 : 0), rest.end(), IsDigit);
+    if (!r.ok || !(fraction || rest == "Z" || rest == "z" || offset)) {
         return "value " + Quoted(text) +
                " is not of any form known for a <dateTime.iso8601> element";
     }
-    size_t i = t + 9;
-    if (i < text.size() && text[i] == '.') {
-        const size_t digits = ++i;
-        while (i < text.size() && IsDigit(text[i])) {
-            ++i;
-        }
-        if (i == digits) {
-            return "value " + Quoted(text) + " has an empty fraction of a second";
-        }
-    }
-    if (i < text.size() && text[i] == 'Z') {
-        ++i;
-    }
-    if (i != text.size()) {
-        return "value " + Quoted(text) +
-               " is not of any form known for a <dateTime.iso8601> element";
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
+        return "value " + Quoted(text) + " has a <dateTime.iso8601> field out of its range";
     }
     return {};
 }
 
 std::string CheckBase64Text(std::string_view text) {
-    // Characters outside the alphabet (line breaks above all) are skipped.
+    // The XML-RPC library reads each byte through its low seven bits, skips
+    // what is then outside the alphabet, and counts '=' as a symbol, of which
+    // it allows two.
     size_t symbols = 0;
-    for (const char c : text) {
+    size_t pads = 0;
+    for (const char byte : text) {
+        const char c = static_cast<char>(byte & 0x7F);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '+' ||
             c == '/' || c == '=') {
             ++symbols;
+            pads += c == '=' ? 1 : 0;
         }
     }
-    return symbols % 4 == 0 ? std::string() : "incorrect Base64 padding";
+    if (symbols % 4 != 0) {
+        return "incorrect Base64 padding";
+    }
+    return pads > 2 ? "malformed Base64 data" : std::string();
 }
 
 }  // namespace zarn::norvo::xmlrpc

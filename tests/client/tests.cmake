@@ -46,3 +46,7 @@ norvo_add_test(iscsi_operations_test SERVICE
 norvo_add_test(system_operations_test SERVICE
     SOURCES client/system_operations_test.cpp
     LIBS norvoclient norvo_fake_service)
+
+norvo_add_test(reply_parser_test
+    SOURCES client/reply_parser_test.cpp client/scalar_texts_test.cpp
+    LIBS norvoclient_objects)
