@@ -196,8 +196,8 @@ std::string BillionLaughs() {
 // it: each reply ends in the malformed-reply error and the client goes on.
 TEST_F(FaultTest, HostileRepliesAreRefusedAndTheClientStaysUsable) {
     const std::vector<Fault> hostile = {
-        {"nested 100 000 levels", Answer::RawBody(Nested(100000)), "nested deeper than 256"},
-        {"nested 257 levels", Answer::RawBody(Nested(257)), "nested deeper than 256"},
+        {"nested 100 000 levels", Answer::RawBody(Nested(100000)), "values nested deeper than 64"},
+        {"nested 65 levels", Answer::RawBody(Nested(64)), "values nested deeper than 64"},
         {"a billion laughs", Answer::RawBody(BillionLaughs()), "document type declaration"},
         {"an external entity",
          Answer::RawBody("<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e SYSTEM "
