@@ -1,7 +1,7 @@
-// The value layer and the decoders alone, on replies already in memory: no
+// The value layer and the decoders alone, on replies already parsed: no
 // network and no XML parse, so the library's own cost per record shows, and
-// its growth with the size of a reply. The raw twin walks the same value with
-// xmlrpc-c's C interface.
+// its growth with the size of a reply. The raw twin walks the same reply as
+// xmlrpc-c parsed it, with xmlrpc-c's C interface.
 
 #include <cstdint>
 #include <map>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <xmlrpc-c/base.h>
 #include <xmlrpc-c/base.hpp>
 
 #include "paired.h"
@@ -17,6 +18,7 @@
 #include "xmlrpc/disk_decoders.h"
 #include "xmlrpc/lun_decoders.h"
 #include "xmlrpc/pool_decoders.h"
+#include "xmlrpc/reply_parser.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::bench {
@@ -25,6 +27,20 @@ namespace {
 
 using norvo::xmlrpc::XmlRpcMap;
 using norvo::xmlrpc::XmlRpcResponse;
+
+// The reply as our parser reads it from xmlrpc-c's own XML of it.
+norvo::xmlrpc::Value Ours(const xmlrpc_c::value& reply) {
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    xmlrpc_mem_block* const xml = xmlrpc_mem_block_new(&env, 0);
+    xmlrpc_serialize_response(&env, xml, reply.cValueP);
+    const norvo::xmlrpc::Value value =
+        norvo::xmlrpc::ParseReply("bench", static_cast<const char*>(xmlrpc_mem_block_contents(xml)),
+                                  xmlrpc_mem_block_size(xml));
+    xmlrpc_mem_block_free(xml);
+    xmlrpc_env_clean(&env);
+    return value;
+}
 
 void SizesUpTo10k(benchmark::internal::Benchmark* b) {
     b->RangeMultiplier(10)
@@ -36,7 +52,7 @@ void SizesUpTo10k(benchmark::internal::Benchmark* b) {
 // --- LUN lists: the response map, each element's map and record ---
 
 void LunListOurs(benchmark::State& state) {
-    const xmlrpc_c::value reply = LunListReply(static_cast<uint32_t>(state.range(0)));
+    const norvo::xmlrpc::Value reply = Ours(LunListReply(static_cast<uint32_t>(state.range(0))));
     for (auto _ : state) {
         const XmlRpcResponse response(reply);
         std::vector<norvo::LunInfo> luns =
@@ -57,10 +73,11 @@ void LunListRaw(benchmark::State& state) {
 
 void LunListPaired(benchmark::State& state) {
     const xmlrpc_c::value reply = LunListReply(static_cast<uint32_t>(state.range(0)));
+    const norvo::xmlrpc::Value ours = Ours(reply);
     Paired(
         state, 1,
         [&] {
-            const XmlRpcResponse response(reply);
+            const XmlRpcResponse response(ours);
             benchmark::DoNotOptimize(
                 norvo::xmlrpc::ToRecords(response.Get("lunList"), &norvo::xmlrpc::CreateLunInfo)
                     .data());
@@ -79,8 +96,8 @@ void Volumes(benchmark::State& state) {
                 {"volPath", xmlrpc_c::value_string("/share/pool1/vol" + std::to_string(i))},
                 {"poolID", xmlrpc_c::value_string("pool-1")}}));
     }
-    const XmlRpcResponse reply(xmlrpc_c::value_struct(
-        std::map<std::string, xmlrpc_c::value>{{"volsInfo", xmlrpc_c::value_struct(volumes)}}));
+    const XmlRpcResponse reply(Ours(xmlrpc_c::value_struct(
+        std::map<std::string, xmlrpc_c::value>{{"volsInfo", xmlrpc_c::value_struct(volumes)}})));
     for (auto _ : state) {
         benchmark::DoNotOptimize(norvo::xmlrpc::CreateVolumeInfoList(reply).data());
     }
@@ -92,7 +109,7 @@ void Volumes(benchmark::State& state) {
 
 void EnclosureWithCompletion(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
-    const XmlRpcResponse reply(EnclosureReply(n, n));
+    const XmlRpcResponse reply(Ours(EnclosureReply(n, n)));
     for (auto _ : state) {
         norvo::Enclosure enclosure = norvo::xmlrpc::CreateEnclosure(reply);
         benchmark::DoNotOptimize(enclosure.poolList.data());
@@ -106,7 +123,7 @@ void EnclosureWithCompletion(benchmark::State& state) {
 void EnclosureCompletion(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     norvo::Enclosure enclosure =
-        norvo::xmlrpc::CreateEnclosure(XmlRpcResponse(EnclosureReply(n, n)));
+        norvo::xmlrpc::CreateEnclosure(XmlRpcResponse(Ours(EnclosureReply(n, n))));
     for (auto _ : state) {
         norvo::xmlrpc::CompletePoolRaids(enclosure);
         benchmark::DoNotOptimize(enclosure.poolList.data());
@@ -120,7 +137,7 @@ void EnclosureCompletion(benchmark::State& state) {
 void EnclosureNestedWalkReference(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     const norvo::Enclosure decoded =
-        norvo::xmlrpc::CreateEnclosure(XmlRpcResponse(EnclosureReply(n, n)));
+        norvo::xmlrpc::CreateEnclosure(XmlRpcResponse(Ours(EnclosureReply(n, n))));
     for (auto _ : state) {
         size_t matches = 0;
         for (const norvo::PoolInfo& pool : decoded.poolList) {

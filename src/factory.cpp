@@ -5,13 +5,11 @@
 #include <norvo/logging.h>
 
 #include "xmlrpc/norvo_client.h"
-#include "xmlrpc/process_setup.h"
 
 namespace zarn::norvo {
 
 NorvoFactoryXmlRpc::NorvoFactoryXmlRpc(const std::string& host, uint32_t port, Protocol protocol,
                                        const std::string& user, const std::string& password) {
-    xmlrpc::SetUpProcessOnce();
     const xmlrpc::ClientOptions options;
     const xmlrpc::ConnectionSettings connection{host, static_cast<uint16_t>(port & 0xFFFFu),
                                                 protocol, user, password};

@@ -5,8 +5,6 @@
 
 #include <glog/logging.h>
 #include <boost/format.hpp>
-#include <xmlrpc-c/client.hpp>
-#include <xmlrpc-c/client_transport.hpp>
 
 #include <norvo/exception.h>
 
@@ -15,15 +13,13 @@
 #include "xmlrpc/lun_decoders.h"
 #include "xmlrpc/methods.h"
 #include "xmlrpc/pool_decoders.h"
+#include "xmlrpc/reply_parser.h"
+#include "xmlrpc/request_writer.h"
 #include "xmlrpc/system_decoders.h"
 
 namespace zarn::norvo::xmlrpc {
 
 namespace {
-
-// The management service on the loopback interface, addressed by number so
-// that no name lookup is ever involved.
-constexpr char kEndpoint[] = "http://127.0.0.1:11169/zarnremoteapi.rem";
 
 constexpr double kBytesPerGiB = 1073741824.0;
 
@@ -40,51 +36,43 @@ int32_t FlagAsInt(bool flag) {
 // service cannot hold the caller's thread for good.
 constexpr int32_t kTransportGraceMs = 30000;
 
-std::unique_ptr<xmlrpc_c::clientXmlTransport_curl> MakeTransport(int32_t timeLimitMs) {
-    return std::make_unique<xmlrpc_c::clientXmlTransport_curl>(
-        xmlrpc_c::clientXmlTransport_curl::constrOpt().timeout(
-            static_cast<unsigned int>(timeLimitMs + kTransportGraceMs)));
-}
-
 }  // namespace
 
 NorvoClient::NorvoClient(const ClientOptions& clientOptions,
                          const ConnectionSettings& connectionSettings)
     : options(clientOptions),
       connection(connectionSettings),
-      transport(MakeTransport(options.timeoutMs)),
-      rpcClient(std::make_unique<xmlrpc_c::client_xml>(transport.get())),
-      endpoint(std::make_unique<xmlrpc_c::carriageParm_curl0>(kEndpoint)) {}
+      rpcClient(std::make_unique<HttpTransport>()) {}
 
 // Sends nothing: the registration of an initialised client is not released.
 NorvoClient::~NorvoClient() = default;
 
-xmlrpc_c::value NorvoClient::Send(xmlrpc_c::client_xml& client, const std::string& methodName,
-                                  const RequestParams& params) {
-    xmlrpc_c::rpc rpc(methodName, params);
-    rpc.call(&client, endpoint.get());
-    return rpc.getResult();
+Value NorvoClient::Send(const std::string& methodName, const RequestParams& params,
+                        HttpTransport::Connection over, int32_t timeLimitMs) {
+    const std::string body = WriteCall(methodName, params);
+    ReplyParser parser(methodName);
+    rpcClient->Post(methodName, body, over, timeLimitMs + kTransportGraceMs, parser);
+    parser.Finish();
+    return parser.Result();
 }
 
 XmlRpcResponse NorvoClient::Call(const std::string& methodName, const RequestParams& params) {
-    return Check(methodName, Send(*rpcClient, methodName, params));
+    return Check(methodName,
+                 Send(methodName, params, HttpTransport::Connection::Kept, options.timeoutMs));
 }
 
 XmlRpcResponse NorvoClient::Call(const std::string& methodName, const WriteParams& params) {
     return Call(methodName, params, options.timeoutMs);
 }
 
-XmlRpcResponse NorvoClient::Call(const std::string& methodName, const RequestParams& params,
+XmlRpcResponse NorvoClient::Call(const std::string& methodName, const WriteParams& params,
                                  int32_t timeLimitMs) {
-    // A transport of its own: its own deadline and a fresh connection, closed
-    // when the call ends. curl retries only on a connection it reused.
-    const auto ownTransport = MakeTransport(timeLimitMs);
-    xmlrpc_c::client_xml ownClient(ownTransport.get());
-    return Check(methodName, Send(ownClient, methodName, params));
+    return Check(methodName,
+                 Send(methodName, params, HttpTransport::Connection::Fresh, timeLimitMs));
 }
 
-XmlRpcResponse NorvoClient::Check(const std::string& methodName, const xmlrpc_c::value& reply) {
-    if (reply.type() != xmlrpc_c::value::TYPE_STRUCT) {
+XmlRpcResponse NorvoClient::Check(const std::string& methodName, const Value& reply) {
+    if (reply.Type() != ValueType::Struct) {
         throw Exception("Invalid usage");
     }
     XmlRpcResponse response(reply);
@@ -100,11 +88,11 @@ XmlRpcResponse NorvoClient::Query(const std::string& methodName) {
     return Call(methodName, Read());
 }
 
-RequestParams NorvoClient::Read(std::initializer_list<xmlrpc_c::value> own) const {
+RequestParams NorvoClient::Read(std::initializer_list<Value> own) const {
     return Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own);
 }
 
-NorvoClient::WriteParams NorvoClient::Write(std::initializer_list<xmlrpc_c::value> own) const {
+NorvoClient::WriteParams NorvoClient::Write(std::initializer_list<Value> own) const {
     return {Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Write, own)};
 }
 
@@ -119,17 +107,14 @@ void NorvoClient::Init() {
     params.add(Int(connection.port));
     params.add(Int(static_cast<int32_t>(connection.protocol)));
     params.add(Int(options.timeoutMs));
-    const XmlRpcResponse reply = Call(method::kInit, params);
+    const XmlRpcResponse reply = Call(method::kInit, WriteParams{params});
     clientID = reply.Get("clientID").ToInt();
     Login();
 }
 
 void NorvoClient::Login() {
-    // Registration changes nothing on the NAS: it keeps the shared connection.
-    const RequestParams params =
-        Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Write,
-              {String(connection.user), String(connection.password), String(options.loginExtra)});
-    Call(method::kLogin, params);
+    Call(method::kLogin,
+         Write({String(connection.user), String(connection.password), String(options.loginExtra)}));
 }
 
 void NorvoClient::Release() {
@@ -139,7 +124,10 @@ void NorvoClient::Release() {
     // Release answers with a bare int, not a struct with a result code.
     RequestParams params;
     params.add(Int(clientID));
-    const int32_t result = xmlrpc_c::value_int(Send(*rpcClient, method::kRelease, params));
+    const int32_t result = XmlRpcValue(Send(method::kRelease, params,
+                                            HttpTransport::Connection::Fresh, options.timeoutMs),
+                                       std::string())
+                               .ToInt();
     if (result == 0) {
         clientID = -1;
     } else {
@@ -257,8 +245,8 @@ std::string NorvoClient::CreatePool(const std::vector<std::string>& memberIds,
     // text argument goes before the joined list.
     const XmlRpcResponse reply =
         Call(method::kCreatePool,
-             Frame({clientID, options.queryFlag, kPoolCreationTimeoutMs}, RequestKind::Write,
-                   {String(poolSpec), String(members)}),
+             WriteParams{Frame({clientID, options.queryFlag, kPoolCreationTimeoutMs},
+                               RequestKind::Write, {String(poolSpec), String(members)})},
              kPoolCreationTimeoutMs);
     return reply.Get("poolId").ToString();
 }

@@ -8,14 +8,9 @@
 #include <norvo/factory.h>
 #include <norvo/norvo_interface.h>
 
+#include "xmlrpc/http_transport.h"
 #include "xmlrpc/request.h"
 #include "xmlrpc/xmlrpc_value.h"
-
-namespace xmlrpc_c {
-class clientXmlTransport_curl;
-class client_xml;
-class carriageParm_curl0;
-}  // namespace xmlrpc_c
 
 namespace zarn::norvo::xmlrpc {
 
@@ -36,7 +31,9 @@ struct ConnectionSettings {
 };
 
 // The one implementation of Norvo: each operation is one XML-RPC call to the
-// management service at http://127.0.0.1:11169/zarnremoteapi.rem.
+// management service at http://127.0.0.1:11169/zarnremoteapi.rem. Failures
+// of the exchange itself are XmlRpcError; what a reply says is Exception or
+// NorvoException.
 class NorvoClient final : public Norvo {
   public:
     static constexpr int32_t kPoolCreationTimeoutMs = 600000;
@@ -83,33 +80,30 @@ class NorvoClient final : public Norvo {
 
     void Login();
     // The one path of every request but release: sends, then checks that the
-    // reply is a struct whose "resultCode" is 0.
+    // reply is a struct whose "resultCode" is 0. A read goes over the kept
+    // connection.
     XmlRpcResponse Call(const std::string& methodName, const RequestParams& params);
-    // The same over a connection of its own, which is never reused: curl
-    // sends a request again when a reused connection closes before any reply,
-    // and a write must not reach the service twice.
-    XmlRpcResponse Call(const std::string& methodName, const WriteParams& params);
-    // The same over a connection of its own, for a request whose time limit
-    // differs from options.timeoutMs.
-    XmlRpcResponse Call(const std::string& methodName, const RequestParams& params,
+    // A request that changes something at the service goes over a connection
+    // of its own, so that it reaches the service at most once.
+    XmlRpcResponse Call(const std::string& methodName, const WriteParams& params,
                         int32_t timeLimitMs);
+    XmlRpcResponse Call(const std::string& methodName, const WriteParams& params);
     // A read without own parameters.
     XmlRpcResponse Query(const std::string& methodName);
     XmlRpcResponse GetTargetInfo(int32_t targetIndex);
 
-    RequestParams Read(std::initializer_list<xmlrpc_c::value> own = {}) const;
-    WriteParams Write(std::initializer_list<xmlrpc_c::value> own) const;
-    // Sends through `client` and returns the reply value as it came.
-    xmlrpc_c::value Send(xmlrpc_c::client_xml& client, const std::string& methodName,
-                         const RequestParams& params);
-    XmlRpcResponse Check(const std::string& methodName, const xmlrpc_c::value& reply);
+    RequestParams Read(std::initializer_list<Value> own = {}) const;
+    WriteParams Write(std::initializer_list<Value> own) const;
+    // Sends one request and returns the reply's value as it came; the
+    // transport waits `timeLimitMs` and a grace period.
+    Value Send(const std::string& methodName, const RequestParams& params,
+               HttpTransport::Connection over, int32_t timeLimitMs);
+    XmlRpcResponse Check(const std::string& methodName, const Value& reply);
 
     ClientOptions options;
     ConnectionSettings connection;
     int32_t clientID = -1;
-    std::unique_ptr<xmlrpc_c::clientXmlTransport_curl> transport;
-    std::unique_ptr<xmlrpc_c::client_xml> rpcClient;
-    std::unique_ptr<xmlrpc_c::carriageParm_curl0> endpoint;
+    std::unique_ptr<HttpTransport> rpcClient;
 };
 
 }  // namespace zarn::norvo::xmlrpc

@@ -5,8 +5,8 @@ namespace zarn::norvo::xmlrpc {
 RequestParams Frame(const FrameSettings& settings, RequestKind kind, const RequestParams& own) {
     RequestParams params;
     params.add(Int(settings.clientID));
-    for (unsigned int i = 0; i < own.size(); ++i) {
-        params.add(own[i]);
+    for (const Value& v : own) {
+        params.add(v);
     }
     if (kind == RequestKind::Read) {
         params.add(Boolean(settings.queryFlag));
@@ -16,11 +16,9 @@ RequestParams Frame(const FrameSettings& settings, RequestKind kind, const Reque
 }
 
 RequestParams Frame(const FrameSettings& settings, RequestKind kind,
-                    std::initializer_list<xmlrpc_c::value> own) {
+                    std::initializer_list<Value> own) {
     RequestParams params;
-    for (const xmlrpc_c::value& v : own) {
-        params.add(v);
-    }
+    params.assign(own.begin(), own.end());
     return Frame(settings, kind, params);
 }
 

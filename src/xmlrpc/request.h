@@ -8,8 +8,6 @@
 #include <initializer_list>
 #include <string>
 
-#include <xmlrpc-c/base.hpp>
-
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc {
@@ -27,20 +25,20 @@ struct FrameSettings {
 
 RequestParams Frame(const FrameSettings& settings, RequestKind kind, const RequestParams& own);
 RequestParams Frame(const FrameSettings& settings, RequestKind kind,
-                    std::initializer_list<xmlrpc_c::value> own = {});
+                    std::initializer_list<Value> own = {});
 
 // Scalar parameters, spelled as the XML-RPC type they travel as.
-inline xmlrpc_c::value Int(int32_t v) {
-    return xmlrpc_c::value_int(v);
+inline Value Int(int32_t v) {
+    return Value::Int(v);
 }
-inline xmlrpc_c::value Boolean(bool v) {
-    return xmlrpc_c::value_boolean(v);
+inline Value Boolean(bool v) {
+    return Value::Bool(v);
 }
-inline xmlrpc_c::value Double(double v) {
-    return xmlrpc_c::value_double(v);
+inline Value Double(double v) {
+    return Value::Double(v);
 }
-inline xmlrpc_c::value String(const std::string& v) {
-    return xmlrpc_c::value_string(v);
+inline Value String(const std::string& v) {
+    return Value::String(v);
 }
 
 }  // namespace zarn::norvo::xmlrpc

@@ -1,12 +1,6 @@
 #include "xmlrpc/xmlrpc_value.h"
 
-#include <cstdlib>
-#include <new>
-#include <utility>
-
-#include <xmlrpc-c/base.h>
 #include <boost/format.hpp>
-#include <xmlrpc-c/girerr.hpp>
 
 #include <norvo/exception.h>
 
@@ -16,153 +10,55 @@ namespace zarn::norvo::xmlrpc {
 
 namespace {
 
-// Runs one typed extraction of xmlrpc-c and turns the library's own error,
-// and only that, into our conversion error naming the key.
-template <class Extract>
-auto Convert(const XmlRpcValue& v, Extract extract) -> decltype(extract()) {
-    try {
-        return extract();
-    } catch (const girerr::error& e) {
-        throw Exception(
-            (boost::format("Conversion error: name=%1%, what=%2%.") % v.name % e.what()).str());
+// The texts after "what=" are those callers have always read.
+const char* TypeText(ValueType wanted) {
+    switch (wanted) {
+        case ValueType::Int:
+            return "Not integer type.  See type() method";
+        case ValueType::Bool:
+            return "Not boolean type.  See type() method";
+        case ValueType::Double:
+            return "Not double type.  See type() method";
+        case ValueType::String:
+            return "Not string type.  See type() method";
+        case ValueType::Array:
+            return "Not array type.  See type() method";
+        default:
+            return "Not struct type.  See type() method";
     }
 }
 
-// The conversions read through xmlrpc-c's C interface once the type is known
-// to match: the C++ wrappers copy the value's handle on every step, and each
-// copy takes the value's lock. Whatever does not match, or fails, goes the
-// wrappers' way, so every error keeps the library's own words.
-class Env {
-  public:
-    Env() { xmlrpc_env_init(&env); }
-    ~Env() { xmlrpc_env_clean(&env); }
-    Env(const Env&) = delete;
-    Env& operator=(const Env&) = delete;
-
-    xmlrpc_env* get() { return &env; }
-    bool Failed() const { return env.fault_occurred != 0; }
-
-  private:
-    xmlrpc_env env;
-};
-
-// One reference handed out by xmlrpc-c's C interface, given back unless
-// released to an XmlRpcValue that took it over.
-class Reference {
-  public:
-    explicit Reference(xmlrpc_value* v) : owned(v) {}
-    ~Reference() {
-        if (owned != nullptr) {
-            xmlrpc_DECREF(owned);
-        }
+// Throws the conversion error unless `v` holds the `wanted` type.
+void Expect(const XmlRpcValue& v, ValueType wanted) {
+    const ValueType actual = v.value.Type();
+    if (actual == wanted) {
+        return;
     }
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-
-    xmlrpc_value* get() const { return owned; }
-    void Release() { owned = nullptr; }
-
-  private:
-    xmlrpc_value* owned;
-};
-
-// The C value behind `v` when it holds the type, else null.
-xmlrpc_value* Typed(const xmlrpc_c::value& v, xmlrpc_type type) {
-    xmlrpc_value* const c = v.cValueP;
-    return c != nullptr && xmlrpc_value_type(c) == type ? c : nullptr;
-}
-
-// A string value's bytes; false when xmlrpc-c refuses to give them.
-bool ReadString(Env& env, xmlrpc_value* c, std::string& out) {
-    size_t length = 0;
-    const char* text = nullptr;
-    xmlrpc_read_string_lp(env.get(), c, &length, &text);
-    if (env.Failed()) {
-        return false;
-    }
-    out.assign(text, length);
-    std::free(const_cast<char*>(text));
-    return true;
+    const char* const text =
+        actual == ValueType::Unset ? "Value has not been instantiated" : TypeText(wanted);
+    throw Exception((boost::format("Conversion error: name=%1%, what=%2%.") % v.name % text).str());
 }
 
 }  // namespace
 
-XmlRpcValue::XmlRpcValue(const xmlrpc_c::value& v, std::string key)
-    : value(v), name(std::move(key)) {}
-
-XmlRpcValue::XmlRpcValue(xmlrpc_value* owned, std::string key) : name(std::move(key)) {
-    // The handle starts empty and takes the reference over, where its own
-    // constructor would take one more.
-    value.cValueP = owned;
-}
-
-XmlRpcValue::XmlRpcValue(XmlRpcValue&& other) noexcept
-    : value(other.value), name(std::move(other.name)) {}
-
-XmlRpcValue& XmlRpcValue::operator=(const XmlRpcValue& other) {
-    if (this != &other) {
-        // Copying the handle only takes a reference and cannot fail.
-        value.~value();
-        new (&value) xmlrpc_c::value(other.value);
-        name = other.name;
-    }
-    return *this;
-}
-
-XmlRpcValue& XmlRpcValue::operator=(XmlRpcValue&& other) noexcept {
-    if (this != &other) {
-        value.~value();
-        new (&value) xmlrpc_c::value(other.value);
-        name = std::move(other.name);
-    }
-    return *this;
-}
-
 int32_t XmlRpcValue::ToInt() const {
-    if (xmlrpc_value* const c = Typed(value, XMLRPC_TYPE_INT)) {
-        Env env;
-        int v = 0;
-        xmlrpc_read_int(env.get(), c, &v);
-        if (!env.Failed()) {
-            return static_cast<int32_t>(v);
-        }
-    }
-    return Convert(*this, [this] { return static_cast<int32_t>(xmlrpc_c::value_int(value)); });
+    Expect(*this, ValueType::Int);
+    return static_cast<int32_t>(value.Integer());
 }
 
 bool XmlRpcValue::ToBool() const {
-    if (xmlrpc_value* const c = Typed(value, XMLRPC_TYPE_BOOL)) {
-        Env env;
-        xmlrpc_bool v = 0;
-        xmlrpc_read_bool(env.get(), c, &v);
-        if (!env.Failed()) {
-            return v != 0;
-        }
-    }
-    return Convert(*this, [this] { return static_cast<bool>(xmlrpc_c::value_boolean(value)); });
+    Expect(*this, ValueType::Bool);
+    return value.Integer() != 0;
 }
 
 double XmlRpcValue::ToDouble() const {
-    if (xmlrpc_value* const c = Typed(value, XMLRPC_TYPE_DOUBLE)) {
-        Env env;
-        double v = 0.0;
-        xmlrpc_read_double(env.get(), c, &v);
-        if (!env.Failed()) {
-            return v;
-        }
-    }
-    return Convert(*this, [this] { return static_cast<double>(xmlrpc_c::value_double(value)); });
+    Expect(*this, ValueType::Double);
+    return value.Real();
 }
 
 std::string XmlRpcValue::ToString() const {
-    if (xmlrpc_value* const c = Typed(value, XMLRPC_TYPE_STRING)) {
-        Env env;
-        std::string text;
-        if (ReadString(env, c, text)) {
-            return text;
-        }
-    }
-    return Convert(*this, [this] { return xmlrpc_c::value_string(value).cvalue(); });
+    Expect(*this, ValueType::String);
+    return std::string(value.Text());
 }
 
 uint64_t XmlRpcValue::ToUInt64() const {
@@ -171,69 +67,26 @@ uint64_t XmlRpcValue::ToUInt64() const {
 }
 
 std::vector<XmlRpcValue> XmlRpcValue::ToList() const {
-    if (xmlrpc_value* const array = Typed(value, XMLRPC_TYPE_ARRAY)) {
-        Env env;
-        const int size = xmlrpc_array_size(env.get(), array);
-        std::vector<XmlRpcValue> list;
-        list.reserve(env.Failed() ? 0 : static_cast<size_t>(size));
-        for (int i = 0; i < size && !env.Failed(); ++i) {
-            xmlrpc_value* elementValue = nullptr;
-            xmlrpc_array_read_item(env.get(), array, static_cast<unsigned int>(i), &elementValue);
-            if (!env.Failed()) {
-                Reference element(elementValue);
-                list.emplace_back(element.get(), std::string());
-                element.Release();
-            }
-        }
-        if (!env.Failed()) {
-            return list;
-        }
-    }
-    const xmlrpc_c::carray elements =
-        Convert(*this, [this] { return xmlrpc_c::value_array(value).vectorValueValue(); });
+    Expect(*this, ValueType::Array);
     std::vector<XmlRpcValue> list;
-    list.reserve(elements.size());
-    for (const xmlrpc_c::value& element : elements) {
+    list.reserve(value.Count());
+    value.ForEachChild([&list](std::string_view, const Value& element) {
         list.emplace_back(element, std::string());
-    }
+    });
     return list;
 }
 
 XmlRpcMap XmlRpcValue::ToMap() const {
-    if (xmlrpc_value* const members = Typed(value, XMLRPC_TYPE_STRUCT)) {
-        Env env;
-        const int size = xmlrpc_struct_size(env.get(), members);
-        XmlRpcMap map;
-        for (int i = 0; i < size && !env.Failed(); ++i) {
-            xmlrpc_value* keyValue = nullptr;
-            xmlrpc_value* memberValue = nullptr;
-            xmlrpc_struct_read_member(env.get(), members, static_cast<unsigned int>(i), &keyValue,
-                                      &memberValue);
-            if (env.Failed()) {
-                break;
-            }
-            const Reference key(keyValue);
-            Reference member(memberValue);
-            std::string keyText;
-            if (ReadString(env, key.get(), keyText)) {
-                std::string memberName = keyText;
-                // A repeated key keeps its first member, as a std::map insert does.
-                if (map.try_emplace(std::move(keyText), member.get(), std::move(memberName))
-                        .second) {
-                    member.Release();
-                }
-            }
-        }
-        if (!env.Failed()) {
-            return map;
-        }
-    }
-    const xmlrpc_c::cstruct members =
-        Convert(*this, [this] { return xmlrpc_c::value_struct(value).cvalue(); });
+    Expect(*this, ValueType::Struct);
     XmlRpcMap map;
-    for (const auto& [key, member] : members) {
-        map.emplace_hint(map.end(), key, XmlRpcValue(member, key));
-    }
+    value.ForEachChild([&map](std::string_view key, const Value& member) {
+        std::string text(key);
+        // A repeated member: the last one wins.
+        const auto [it, inserted] = map.try_emplace(text, member, text);
+        if (!inserted) {
+            it->second.value = member;
+        }
+    });
     return map;
 }
 
@@ -245,19 +98,19 @@ const XmlRpcValue& XmlRpcMap::Get(const std::string& key) const {
     return it->second;
 }
 
-XmlRpcResponse::XmlRpcResponse(const xmlrpc_c::value& reply)
+XmlRpcResponse::XmlRpcResponse(const Value& reply)
     : XmlRpcMap(XmlRpcValue(reply, std::string()).ToMap()) {}
 
 void AddList(RequestParams& params, const std::vector<XmlRpcValue>& list) {
     if (list.empty()) {
         throw Exception("Empty list is not allowed.");
     }
-    xmlrpc_c::carray elements;
+    std::vector<Value> elements;
     elements.reserve(list.size());
     for (const XmlRpcValue& element : list) {
         elements.push_back(element.value);
     }
-    params.add(xmlrpc_c::value_array(elements));
+    params.add(Value::Array(elements));
 }
 
 }  // namespace zarn::norvo::xmlrpc

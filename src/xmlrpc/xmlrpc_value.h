@@ -1,14 +1,16 @@
 #pragma once
 
-// The layer between xmlrpc-c's values and the records: every value remembers
-// the struct key it came from, so that a conversion error names the key.
+// The layer between the values of a reply and the records: every value
+// remembers the struct key it came from, so that a conversion error names
+// the key.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <xmlrpc-c/base.hpp>
+#include "xmlrpc/value.h"
 
 namespace zarn::norvo::xmlrpc {
 
@@ -18,17 +20,9 @@ class XmlRpcMap;
 // elements and for values built by the caller). Copies share the value.
 class XmlRpcValue {
   public:
-    XmlRpcValue(const xmlrpc_c::value& v, std::string key);
-    // Takes over one reference of `owned`, a value of xmlrpc-c's C interface
-    // (as xmlrpc_struct_read_member and xmlrpc_array_read_item hand it out).
-    XmlRpcValue(xmlrpc_value* owned, std::string key);
-    XmlRpcValue(const XmlRpcValue& other) = default;
-    XmlRpcValue(XmlRpcValue&& other) noexcept;
-    XmlRpcValue& operator=(const XmlRpcValue& other);
-    XmlRpcValue& operator=(XmlRpcValue&& other) noexcept;
-    ~XmlRpcValue() = default;
+    XmlRpcValue(Value v, std::string key) : value(std::move(v)), name(std::move(key)) {}
 
-    // Each throws Exception "Conversion error: name=<name>, what=<library
+    // Each throws Exception "Conversion error: name=<name>, what=<type
     // text>." when the value is not of the XML-RPC type named.
     int32_t ToInt() const;                    // int
     bool ToBool() const;                      // boolean
@@ -42,9 +36,7 @@ class XmlRpcValue {
     // argument" or std::out_of_range "stoull argument out of range".
     uint64_t ToUInt64() const;
 
-    // xmlrpc-c values cannot be re-assigned once they hold a value, and have
-    // no move: assignment above rebuilds this member instead.
-    xmlrpc_c::value value;
+    Value value;
     std::string name;
 };
 
@@ -67,10 +59,14 @@ class XmlRpcMap : public std::map<std::string, XmlRpcValue> {
 class XmlRpcResponse : public XmlRpcMap {
   public:
     // `reply` must be a struct; the caller checks the type first.
-    explicit XmlRpcResponse(const xmlrpc_c::value& reply);
+    explicit XmlRpcResponse(const Value& reply);
 };
 
-using RequestParams = xmlrpc_c::paramList;
+// The parameters of one request, in the order the method expects them.
+class RequestParams : public std::vector<Value> {
+  public:
+    void add(Value v) { push_back(std::move(v)); }
+};
 
 // Appends the values as one array parameter. Throws Exception "Empty list is
 // not allowed." for an empty sequence, appending nothing.

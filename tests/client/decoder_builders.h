@@ -8,28 +8,28 @@
 #include <string>
 #include <vector>
 
-#include <xmlrpc-c/base.hpp>
+#include "xmlrpc/value.h"
 
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc::test {
 
-using Members = std::map<std::string, xmlrpc_c::value>;
+using Members = std::map<std::string, Value>;
 
-inline xmlrpc_c::value Int(int32_t v) {
-    return xmlrpc_c::value_int(v);
+inline Value Int(int32_t v) {
+    return Value::Int(v);
 }
-inline xmlrpc_c::value Bool(bool v) {
-    return xmlrpc_c::value_boolean(v);
+inline Value Bool(bool v) {
+    return Value::Bool(v);
 }
-inline xmlrpc_c::value Str(const std::string& v) {
-    return xmlrpc_c::value_string(v);
+inline Value Str(const std::string& v) {
+    return Value::String(v);
 }
-inline xmlrpc_c::value Array(const std::vector<xmlrpc_c::value>& elements) {
-    return xmlrpc_c::value_array(elements);
+inline Value Array(const std::vector<Value>& elements) {
+    return Value::Array(elements);
 }
-inline xmlrpc_c::value Struct(const Members& members) {
-    return xmlrpc_c::value_struct(members);
+inline Value Struct(const Members& members) {
+    return Value::Struct(members);
 }
 
 // The map a decoder receives for `members`, each entry named by its key.
@@ -42,7 +42,7 @@ inline Members Without(Members members, const std::string& key) {
     members.erase(key);
     return members;
 }
-inline Members With(Members members, const std::string& key, const xmlrpc_c::value& value) {
+inline Members With(Members members, const std::string& key, const Value& value) {
     members.erase(key);
     members.emplace(key, value);
     return members;

@@ -86,7 +86,7 @@ TEST(DiskHealthAndDriveDecoderTest, ReadTopLevelKeys) {
 }
 
 // A full-form pool whose one RAID entry names group `raidId` at `level`.
-xmlrpc_c::value Pool(int32_t raidId, int32_t level) {
+Value Pool(int32_t raidId, int32_t level) {
     const Members entry = {{"memberID", Int(raidId)}, {"raidLevel", Int(level)}};
     return Struct({{"poolID", Str("p1")},
                    {"poolCapacity", Str("100")},
@@ -98,14 +98,14 @@ xmlrpc_c::value Pool(int32_t raidId, int32_t level) {
                    {"poolRaidInfo", Array({Struct(entry)})}});
 }
 
-xmlrpc_c::value Raid(int32_t raidId, const std::string& pdList, const std::string& spares) {
+Value Raid(int32_t raidId, const std::string& pdList, const std::string& spares) {
     return Struct({{"raidId", Int(raidId)},
                    {"raidLevel", Int(5)},
                    {"pdList", Str(pdList)},
                    {"spareHdList", Str(spares)}});
 }
 
-XmlRpcMap EnclosureReply(const xmlrpc_c::value& pool, const std::vector<xmlrpc_c::value>& raids) {
+XmlRpcMap EnclosureReply(const Value& pool, const std::vector<Value>& raids) {
     return MapOf(
         {{"enclosure", Struct({{"poolList", Array({pool})}, {"raidList", Array(raids)}})}});
 }
@@ -113,7 +113,7 @@ XmlRpcMap EnclosureReply(const xmlrpc_c::value& pool, const std::vector<xmlrpc_c
 struct CompletionCase {
     const char* what;
     int32_t level;
-    std::vector<xmlrpc_c::value> raids;
+    std::vector<Value> raids;
     int32_t expectedLevel;
     Texts expectedPdList;
     Texts expectedSpares;

@@ -112,7 +112,7 @@ TEST(TargetDecoderTest, RequiredKeysAndTheMissingOwner) {
 TEST(TargetDecoderTest, MappedLunNumbers) {
     EXPECT_TRUE(
         CreateTargetInfo(MapOf(Without(Target(), "mappedLunIDList"))).mappedLunIDList.empty());
-    const auto lunsOf = [](const std::vector<xmlrpc_c::value>& texts) {
+    const auto lunsOf = [](const std::vector<Value>& texts) {
         return CreateTargetInfo(MapOf(With(Target(), "mappedLunIDList", Array(texts))))
             .mappedLunIDList;
     };
@@ -185,7 +185,7 @@ TEST(IscsiInfoDecoderTest, LunsThroughTheLunDecoder) {
                          {"lunType", Int(0)},
                          {"isThinProvision", Bool(true)},
                          {"poolID", Str("p1")},
-                         {"progress", xmlrpc_c::value_double(1.0)},
+                         {"progress", Value::Double(1.0)},
                          {"encryptionEnabled", Bool(false)},
                          {"isLocked", Bool(false)},
                          {"blockSize", Str("512")},

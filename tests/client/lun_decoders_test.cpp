@@ -16,24 +16,24 @@
 namespace zarn::norvo::xmlrpc {
 namespace {
 
-using xmlrpc_c::cstruct;
+using Members = std::map<std::string, Value>;
 using Texts = std::vector<std::string>;
 
-xmlrpc_c::value Int(int v) {
-    return xmlrpc_c::value_int(v);
+Value Int(int v) {
+    return Value::Int(v);
 }
-xmlrpc_c::value Bool(bool v) {
-    return xmlrpc_c::value_boolean(v);
+Value Bool(bool v) {
+    return Value::Bool(v);
 }
-xmlrpc_c::value Str(const std::string& v) {
-    return xmlrpc_c::value_string(v);
+Value Str(const std::string& v) {
+    return Value::String(v);
 }
-xmlrpc_c::value Array(const std::vector<xmlrpc_c::value>& v) {
-    return xmlrpc_c::value_array(v);
+Value Array(const std::vector<Value>& v) {
+    return Value::Array(v);
 }
 
-XmlRpcMap MapOf(const cstruct& members) {
-    return XmlRpcValue(xmlrpc_c::value_struct(members), "").ToMap();
+XmlRpcMap MapOf(const Members& members) {
+    return XmlRpcValue(Value::Struct(members), "").ToMap();
 }
 
 // The keys in the order the decoder reads them.
@@ -42,7 +42,7 @@ const Texts kReadingOrder = {"lunStatus",   "lunIndex", "lunName",           "lu
                              "poolID",      "progress", "encryptionEnabled", "isLocked",
                              "blockSize",   "Owner",    "lunTargetList"};
 
-cstruct LunMembers() {
+Members LunMembers() {
     return {{"lunStatus", Int(1)},
             {"lunIndex", Int(4)},
             {"lunName", Str("lun-4")},
@@ -52,7 +52,7 @@ cstruct LunMembers() {
             {"lunType", Int(2)},
             {"isThinProvision", Bool(true)},
             {"poolID", Str("p1")},
-            {"progress", xmlrpc_c::value_double(37.5)},
+            {"progress", Value::Double(37.5)},
             {"encryptionEnabled", Bool(false)},
             {"isLocked", Bool(true)},
             {"blockSize", Str("512")},
@@ -60,13 +60,13 @@ cstruct LunMembers() {
             {"lunTargetList", Array({Int(2), Int(1)})}};
 }
 
-cstruct WithMember(cstruct members, const std::string& key, const xmlrpc_c::value& v) {
+Members WithMember(Members members, const std::string& key, const Value& v) {
     members.erase(key);
     members.emplace(key, v);
     return members;
 }
 
-LunInfo LunWith(const std::string& key, const xmlrpc_c::value& v) {
+LunInfo LunWith(const std::string& key, const Value& v) {
     return CreateLunInfo(MapOf(WithMember(LunMembers(), key, v)));
 }
 
@@ -118,7 +118,7 @@ TEST(LunDecoderTest, IndexesAreStoredUnsigned) {
 // nor the order of the keys.
 TEST(LunDecoderTest, FirstMissingKeyInReadingOrderIsNamed) {
     for (size_t i = 0; i < kReadingOrder.size(); ++i) {
-        cstruct members = LunMembers();
+        Members members = LunMembers();
         for (size_t j = i; j < kReadingOrder.size(); ++j) {
             members.erase(kReadingOrder[j]);
         }
@@ -128,7 +128,7 @@ TEST(LunDecoderTest, FirstMissingKeyInReadingOrderIsNamed) {
 }
 
 TEST(LunDecoderTest, WrongTypesNameTheirKey) {
-    const std::vector<std::pair<std::string, xmlrpc_c::value>> cases = {
+    const std::vector<std::pair<std::string, Value>> cases = {
         {"lunStatus", Str("3")},   {"lunCapacity", Int(10)}, {"isThinProvision", Int(1)},
         {"progress", Int(37)},     {"blockSize", Int(512)},  {"Owner", Bool(true)},
         {"lunTargetList", Int(1)}, {"lunName", Int(4)},

@@ -15,27 +15,27 @@
 namespace zarn::norvo::xmlrpc {
 namespace {
 
-using xmlrpc_c::cstruct;
+using Members = std::map<std::string, Value>;
 using Texts = std::vector<std::string>;
 
-xmlrpc_c::value Int(int v) {
-    return xmlrpc_c::value_int(v);
+Value Int(int v) {
+    return Value::Int(v);
 }
-xmlrpc_c::value Str(const std::string& v) {
-    return xmlrpc_c::value_string(v);
+Value Str(const std::string& v) {
+    return Value::String(v);
 }
-xmlrpc_c::value Struct(const cstruct& members) {
-    return xmlrpc_c::value_struct(members);
+Value Struct(const Members& members) {
+    return Value::Struct(members);
 }
-xmlrpc_c::value Array(const std::vector<xmlrpc_c::value>& v) {
-    return xmlrpc_c::value_array(v);
+Value Array(const std::vector<Value>& v) {
+    return Value::Array(v);
 }
 
-XmlRpcMap MapOf(const cstruct& members) {
+XmlRpcMap MapOf(const Members& members) {
     return XmlRpcValue(Struct(members), "").ToMap();
 }
 
-cstruct Without(cstruct members, const Texts& keys) {
+Members Without(Members members, const Texts& keys) {
     for (const std::string& key : keys) {
         members.erase(key);
     }
@@ -43,7 +43,7 @@ cstruct Without(cstruct members, const Texts& keys) {
 }
 
 // A full-form pool with one RAID group named only by its member identifier.
-cstruct FullPool() {
+Members FullPool() {
     return {{"poolID", Str("p1")},
             {"poolCapacity", Str("1099511627776")},
             {"poolFreesize", Str("549755813888")},
@@ -54,14 +54,14 @@ cstruct FullPool() {
             {"poolRaidInfo", Array({Struct({{"memberID", Int(3)}, {"raidLevel", Int(5)}})})}};
 }
 
-cstruct WithMember(cstruct members, const std::string& key, const xmlrpc_c::value& v) {
+Members WithMember(Members members, const std::string& key, const Value& v) {
     members.erase(key);
     members.emplace(key, v);
     return members;
 }
 
 // The RAID group decoded from `group` as the only element of a pool.
-RaidInfo GroupOf(const cstruct& group) {
+RaidInfo GroupOf(const Members& group) {
     PoolInfo pool =
         CreatePoolInfo(MapOf(WithMember(FullPool(), "poolRaidInfo", Array({Struct(group)}))));
     return std::move(pool.poolRaidInfo.at(0));
@@ -114,7 +114,7 @@ TEST(PoolDecoderTest, RatioSelectsTheShortFormAndIgnoresTheFullFormKeys) {
         EXPECT_EQ(pool.poolFreesize, 549755813888u) << text;
     }
     // The short form needs none of the full form's keys.
-    const cstruct shortForm = Without(FullPool(), {"poolUuid", "poolName", "poolRaidInfo"});
+    const Members shortForm = Without(FullPool(), {"poolUuid", "poolName", "poolRaidInfo"});
     EXPECT_EQ(CreatePoolInfo(MapOf(WithMember(shortForm, "lunMetaReserveRatio", Str("0.5"))))
                   .lunMetaReserveRatio,
               0.5);
@@ -145,11 +145,11 @@ TEST(PoolDecoderTest, FirstMissingKeyInReadingOrderIsNamed) {
 }
 
 TEST(PoolDecoderTest, NumbersMustComeAsTheirWireTypes) {
-    const std::vector<std::pair<std::string, xmlrpc_c::value>> cases = {{"poolCapacity", Int(1)},
-                                                                        {"poolFreesize", Int(1)},
-                                                                        {"poolStatus", Str("0")},
-                                                                        {"poolID", Int(1)},
-                                                                        {"poolRaidInfo", Str("")}};
+    const std::vector<std::pair<std::string, Value>> cases = {{"poolCapacity", Int(1)},
+                                                              {"poolFreesize", Int(1)},
+                                                              {"poolStatus", Str("0")},
+                                                              {"poolID", Int(1)},
+                                                              {"poolRaidInfo", Str("")}};
     for (const auto& [key, value] : cases) {
         const std::string message =
             ErrorOf([&] { CreatePoolInfo(MapOf(WithMember(FullPool(), key, value))); });
@@ -173,7 +173,7 @@ TEST(PoolDecoderTest, GroupTakesItsIdFromMemberIdUnlessItHasOne) {
 }
 
 TEST(PoolDecoderTest, GroupRequiresMemberIdAndLevelEvenWithItsOwnId) {
-    const std::vector<std::pair<cstruct, std::string>> cases = {
+    const std::vector<std::pair<Members, std::string>> cases = {
         {{{"raidId", Int(7)}, {"raidLevel", Int(1)}}, "Cannot find \"memberID\" in the map."},
         // Looked up before the group is decoded, so a bad "raidId" is not reached.
         {{{"memberID", Int(3)}, {"raidId", Str("7")}}, "Cannot find \"raidLevel\" in the map."},
@@ -221,7 +221,7 @@ TEST(RaidDecoderTest, MirrorOfOneDiskIsReportedAsMinusThree) {
         {1, false, "0", 1}, {5, true, "0", 5}, {-3, true, "0,1", -3},
     };
     for (const LevelCase& c : cases) {
-        cstruct raid = {{"raidId", Int(1)}, {"raidLevel", Int(c.level)}, {"pdList", Str(c.pdList)}};
+        Members raid = {{"raidId", Int(1)}, {"raidLevel", Int(c.level)}, {"pdList", Str(c.pdList)}};
         if (c.hasSpares) {
             raid.emplace("spareHdList", Str(""));
         }
@@ -264,7 +264,7 @@ TEST(RaidDecoderTest, ListsAreReadOnlyWhenSparesArePresent) {
 
 // --- Volumes ---
 
-xmlrpc_c::value Volume(const std::string& path, const std::string& pool) {
+Value Volume(const std::string& path, const std::string& pool) {
     return Struct({{"volPath", Str(path)}, {"poolID", Str(pool)}});
 }
 

@@ -240,7 +240,7 @@ TEST_F(StorageOperationsTest, OneBadLunFailsTheWholeListAndTheCreationThatReadsI
     EXPECT_EQ(Methods(), (Texts{"zarnRemoteAPI.getLunList", "zarnRemoteAPI.getLunList"}));
 }
 
-// A list of 5000 LUNs is far beyond xmlrpc-c's default reply limit of 512 KiB.
+// A list of 5000 LUNs is several MiB of XML.
 TEST_F(StorageOperationsTest, LargeLunListsDecode) {
     service.Script("zarnRemoteAPI.getLunList", LunList(Texts(5000, "lun")));
     const std::vector<LunInfo> luns = client->GetLunList();
@@ -251,7 +251,7 @@ TEST_F(StorageOperationsTest, LargeLunListsDecode) {
 TEST_F(StorageOperationsTest, RepliesOverTheRaisedLimitFailWithTheLibraryError) {
     service.Script("zarnRemoteAPI.getLunList", Answer::RawBody(std::string((64u << 20) + 1, ' ')));
     const std::string message = ErrorOf([&] { client->GetLunList(); });
-    EXPECT_NE(message.find("too large.  Our limit is 67108864 characters"), std::string::npos)
+    EXPECT_NE(message.find("too large: it passed the limit of 67108864 bytes"), std::string::npos)
         << message;
 }
 

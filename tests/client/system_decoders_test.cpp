@@ -20,7 +20,7 @@ namespace zarn::norvo::xmlrpc {
 namespace {
 
 using namespace test;
-using Values = std::vector<xmlrpc_c::value>;
+using Values = std::vector<Value>;
 
 Members Ipv4(const std::string& name) {
     return {{"interfaceSlotID", Int(1)},      {"status", Str("1")},
@@ -29,7 +29,7 @@ Members Ipv4(const std::string& name) {
             {"netmask", Str("255.255.255.0")}};
 }
 
-xmlrpc_c::value Ipv6(const std::string& address, int32_t prefix) {
+Value Ipv6(const std::string& address, int32_t prefix) {
     return Struct({{"enabled", Bool(true)}, {"ipv6", Str(address)}, {"prefixLength", Int(prefix)}});
 }
 
@@ -98,7 +98,7 @@ TEST(NetworkDecoderTest, StatusIsANumberAndManagePortExactlyOne) {
     }
 }
 
-xmlrpc_c::value Service(const std::string& name, const Values& enabled) {
+Value Service(const std::string& name, const Values& enabled) {
     return Struct({{"name", Str(name)}, {"interfaceEnableList", Array(enabled)}});
 }
 

@@ -11,8 +11,8 @@
 namespace zarn::norvo::xmlrpc {
 namespace {
 
-XmlRpcMap MapOf(const xmlrpc_c::cstruct& members) {
-    return XmlRpcValue(xmlrpc_c::value_struct(members), "").ToMap();
+XmlRpcMap MapOf(const std::map<std::string, Value>& members) {
+    return XmlRpcValue(Value::Struct(members), "").ToMap();
 }
 
 std::string ErrorOf(const std::function<void()>& action) {
@@ -25,7 +25,7 @@ std::string ErrorOf(const std::function<void()>& action) {
 }
 
 TEST(XmlRpcMapTest, GetFindsExactKeysAndNamesTheMissingOne) {
-    const XmlRpcMap map = MapOf({{"resultCode", xmlrpc_c::value_int(0)}});
+    const XmlRpcMap map = MapOf({{"resultCode", Value::Int(0)}});
     EXPECT_EQ(map.Get("resultCode").ToInt(), 0);
     EXPECT_EQ(map.Get("resultCode").name, "resultCode");
     EXPECT_EQ(ErrorOf([&] { map.Get("resultcode"); }), "Cannot find \"resultcode\" in the map.");
@@ -33,10 +33,8 @@ TEST(XmlRpcMapTest, GetFindsExactKeysAndNamesTheMissingOne) {
 }
 
 TEST(XmlRpcMapTest, IteratesMembersInByteWiseKeyOrder) {
-    const XmlRpcMap map = MapOf({{"b", xmlrpc_c::value_int(1)},
-                                 {"B", xmlrpc_c::value_int(2)},
-                                 {"ab", xmlrpc_c::value_int(3)},
-                                 {"a", xmlrpc_c::value_int(4)}});
+    const XmlRpcMap map = MapOf(
+        {{"b", Value::Int(1)}, {"B", Value::Int(2)}, {"ab", Value::Int(3)}, {"a", Value::Int(4)}});
     std::vector<std::string> keys;
     for (const auto& [key, value] : map) {
         keys.push_back(key);
@@ -47,23 +45,23 @@ TEST(XmlRpcMapTest, IteratesMembersInByteWiseKeyOrder) {
 
 struct ConversionCase {
     const char* what;
-    xmlrpc_c::value value;
+    Value value;
     std::function<void(const XmlRpcValue&)> convert;
     const char* libraryText;
 };
 
 TEST(XmlRpcValueTest, WrongTypesNameTheKeyAndNeverCoerce) {
     const std::vector<ConversionCase> cases = {
-        {"string to int", xmlrpc_c::value_string("5"), [](auto& v) { v.ToInt(); }, "Not integer"},
-        {"int to bool", xmlrpc_c::value_int(1), [](auto& v) { v.ToBool(); }, "Not boolean"},
-        {"int to double", xmlrpc_c::value_int(1), [](auto& v) { v.ToDouble(); }, "Not double"},
-        {"int to string", xmlrpc_c::value_int(1), [](auto& v) { v.ToString(); }, "Not string"},
-        {"i8 to int", xmlrpc_c::value_i8(5), [](auto& v) { v.ToInt(); }, "Not integer"},
-        {"struct to list", xmlrpc_c::value_struct(xmlrpc_c::cstruct()), [](auto& v) { v.ToList(); },
-         "Not array"},
-        {"array to map", xmlrpc_c::value_array(xmlrpc_c::carray()), [](auto& v) { v.ToMap(); },
+        {"string to int", Value::String("5"), [](auto& v) { v.ToInt(); }, "Not integer"},
+        {"int to bool", Value::Int(1), [](auto& v) { v.ToBool(); }, "Not boolean"},
+        {"int to double", Value::Int(1), [](auto& v) { v.ToDouble(); }, "Not double"},
+        {"int to string", Value::Int(1), [](auto& v) { v.ToString(); }, "Not string"},
+        {"i8 to int", Value::I8(5), [](auto& v) { v.ToInt(); }, "Not integer"},
+        {"struct to list", Value::Struct(std::map<std::string, Value>()),
+         [](auto& v) { v.ToList(); }, "Not array"},
+        {"array to map", Value::Array(std::vector<Value>()), [](auto& v) { v.ToMap(); },
          "Not struct"},
-        {"int to uint64", xmlrpc_c::value_int(5), [](auto& v) { v.ToUInt64(); }, "Not string"},
+        {"int to uint64", Value::Int(5), [](auto& v) { v.ToUInt64(); }, "Not string"},
     };
     for (const ConversionCase& c : cases) {
         const XmlRpcValue value(c.value, "lunIndex");
@@ -75,35 +73,33 @@ TEST(XmlRpcValueTest, WrongTypesNameTheKeyAndNeverCoerce) {
 }
 
 TEST(XmlRpcValueTest, ScalarsConvertToTheirOwnTypes) {
-    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_int(-7), "k").ToInt(), -7);
-    EXPECT_TRUE(XmlRpcValue(xmlrpc_c::value_boolean(true), "k").ToBool());
-    EXPECT_DOUBLE_EQ(XmlRpcValue(xmlrpc_c::value_double(1.5), "k").ToDouble(), 1.5);
-    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string(std::string("a\0b", 3)), "k").ToString(),
+    EXPECT_EQ(XmlRpcValue(Value::Int(-7), "k").ToInt(), -7);
+    EXPECT_TRUE(XmlRpcValue(Value::Bool(true), "k").ToBool());
+    EXPECT_DOUBLE_EQ(XmlRpcValue(Value::Double(1.5), "k").ToDouble(), 1.5);
+    EXPECT_EQ(XmlRpcValue(Value::String(std::string("a\0b", 3)), "k").ToString(),
               std::string("a\0b", 3));
 }
 
 TEST(XmlRpcValueTest, AValueNeverSetIsAConversionError) {
-    const XmlRpcValue unset(xmlrpc_c::value(), "poolID");
+    const XmlRpcValue unset(Value(), "poolID");
     EXPECT_EQ(ErrorOf([&] { unset.ToString(); }).rfind("Conversion error: name=poolID, what=", 0),
               0u);
 }
 
 TEST(XmlRpcValueTest, ToUInt64ReadsDecimalTextAsStrtoullDoes) {
-    const XmlRpcValue digits(xmlrpc_c::value_string("5"), "k");
+    const XmlRpcValue digits(Value::String("5"), "k");
     EXPECT_EQ(digits.ToUInt64(), 5u);
-    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string(""), "k").ToUInt64(), 0u);
-    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string("   42abc"), "k").ToUInt64(), 42u);
-    EXPECT_EQ(XmlRpcValue(xmlrpc_c::value_string("18446744073709551615"), "k").ToUInt64(),
+    EXPECT_EQ(XmlRpcValue(Value::String(""), "k").ToUInt64(), 0u);
+    EXPECT_EQ(XmlRpcValue(Value::String("   42abc"), "k").ToUInt64(), 42u);
+    EXPECT_EQ(XmlRpcValue(Value::String("18446744073709551615"), "k").ToUInt64(),
               18446744073709551615u);
-    EXPECT_THROW(XmlRpcValue(xmlrpc_c::value_string("abc"), "k").ToUInt64(), std::invalid_argument);
-    EXPECT_THROW(XmlRpcValue(xmlrpc_c::value_string("18446744073709551616"), "k").ToUInt64(),
+    EXPECT_THROW(XmlRpcValue(Value::String("abc"), "k").ToUInt64(), std::invalid_argument);
+    EXPECT_THROW(XmlRpcValue(Value::String("18446744073709551616"), "k").ToUInt64(),
                  std::out_of_range);
 }
 
 TEST(XmlRpcValueTest, ListElementsCarryNoName) {
-    const XmlRpcValue array(
-        xmlrpc_c::value_array({xmlrpc_c::value_int(1), xmlrpc_c::value_string("x")}),
-        "lunTargetList");
+    const XmlRpcValue array(Value::Array({Value::Int(1), Value::String("x")}), "lunTargetList");
     const std::vector<XmlRpcValue> list = array.ToList();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].ToInt(), 1);
@@ -112,33 +108,33 @@ TEST(XmlRpcValueTest, ListElementsCarryNoName) {
 }
 
 TEST(XmlRpcValueTest, EmptyContainersConvertToEmptyResults) {
-    EXPECT_TRUE(XmlRpcValue(xmlrpc_c::value_array(xmlrpc_c::carray()), "k").ToList().empty());
-    EXPECT_TRUE(XmlRpcValue(xmlrpc_c::value_struct(xmlrpc_c::cstruct()), "k").ToMap().empty());
+    EXPECT_TRUE(XmlRpcValue(Value::Array(std::vector<Value>()), "k").ToList().empty());
+    EXPECT_TRUE(XmlRpcValue(Value::Struct(std::map<std::string, Value>()), "k").ToMap().empty());
 }
 
 TEST(XmlRpcValueTest, AssignmentReplacesTheWholeValue) {
-    XmlRpcValue a(xmlrpc_c::value_int(1), "a");
-    const XmlRpcValue b(xmlrpc_c::value_string("two"), "b");
+    XmlRpcValue a(Value::Int(1), "a");
+    const XmlRpcValue b(Value::String("two"), "b");
     a = b;
     EXPECT_EQ(a.ToString(), "two");
     EXPECT_EQ(a.name, "b");
-    a = XmlRpcValue(xmlrpc_c::value_boolean(true), "c");
+    a = XmlRpcValue(Value::Bool(true), "c");
     EXPECT_TRUE(a.ToBool());
     std::vector<XmlRpcValue> grown;
     for (int i = 0; i < 100; ++i) {
-        grown.emplace_back(xmlrpc_c::value_int(i), "");
+        grown.emplace_back(Value::Int(i), "");
     }
     EXPECT_EQ(grown[99].ToInt(), 99);
 }
 
 TEST(AddListTest, AppendsOneArrayParameterOrRefusesAnEmptyList) {
     RequestParams params;
-    AddList(params, {XmlRpcValue(xmlrpc_c::value_int(0), "dropped"),
-                     XmlRpcValue(xmlrpc_c::value_string("x"), "")});
+    AddList(params, {XmlRpcValue(Value::Int(0), "dropped"), XmlRpcValue(Value::String("x"), "")});
     ASSERT_EQ(params.size(), 1u);
-    const xmlrpc_c::carray elements = xmlrpc_c::value_array(params[0]).vectorValueValue();
+    const std::vector<XmlRpcValue> elements = XmlRpcValue(params[0], "").ToList();
     ASSERT_EQ(elements.size(), 2u);
-    EXPECT_EQ(static_cast<int>(xmlrpc_c::value_int(elements[0])), 0);
+    EXPECT_EQ(elements[0].ToInt(), 0);
+    EXPECT_EQ(elements[0].name, "");
     EXPECT_EQ(ErrorOf([&] { AddList(params, {}); }), "Empty list is not allowed.");
     EXPECT_EQ(params.size(), 1u);
 }

@@ -1,7 +1,7 @@
 // A management service that fails in every way a process and a socket can:
 // down, restarted between two calls, closing before or in the middle of its
 // reply, answering garbage, a fault or 50 MiB. Each time the call ends with
-// the XML-RPC library's own error or a correct result, a write reaches the
+// the library's XmlRpcError or a correct result, a write reaches the
 // service at most once, and the client goes on with its registration intact.
 
 #include <memory>
@@ -88,12 +88,12 @@ std::vector<Fault> ReplyFaults() {
     return {
         {"closes without a reply", Answer::Drop(), "Empty reply from server"},
         {"closes in the middle of its reply", Answer::DropMidReply(), "transfer closed"},
-        {"answers no XML", Answer::RawBody("service restarting, try again later"), "Not valid XML"},
+        {"answers no XML", Answer::RawBody("service restarting, try again later"), "not valid XML"},
         {"answers truncated XML", Answer::RawBody(reply.substr(0, reply.size() / 2)),
-         "Not valid XML"},
-        {"answers an empty body", Answer::RawBody(""), "Not valid XML"},
+         "not valid XML"},
+        {"answers an empty body", Answer::RawBody(""), "not valid XML"},
         {"answers XML that is no XML-RPC", Answer::RawBody("<?xml version=\"1.0\"?><html/>"),
-         "XML-RPC"},
+         "<methodResponse>"},
         {"answers an XML-RPC fault", Answer::Fault(7, "disk on fire"), "disk on fire"},
     };
 }
@@ -167,7 +167,7 @@ TEST_F(FaultTest, A50MiBReplyIsReadWholeAndOneOverTheLimitIsRefused) {
     service->Script(kDeleteLun, Answer::Failure(9, std::string(size_t{65} << 20, 'x')));
     EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->DeleteIscsiLun(1); }), "too large"));
     service->Script(kGetPoolInfo, Answer::RawBody(std::string(size_t{50} << 20, '<')));
-    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->GetPoolInfo("p1"); }), "Not valid XML"));
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->GetPoolInfo("p1"); }), "not valid XML"));
     ExpectTheClientStillWorks();
 }
 

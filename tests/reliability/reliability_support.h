@@ -70,10 +70,10 @@ template <class Action>
 std::string LibraryErrorOf(Action action) {
     try {
         action();
-    } catch (const norvo::Exception& e) {
-        return std::string("wrapped in Exception: ") + e.what();
-    } catch (const std::exception& e) {
+    } catch (const norvo::XmlRpcError& e) {
         return e.what();
+    } catch (const std::exception& e) {
+        return std::string("not an XmlRpcError: ") + e.what();
     }
     return "no exception";
 }

@@ -92,11 +92,9 @@ TEST_F(SecretsTest, TheMarkerReachesTheLoginAndNothingElse) {
     output << nas << nas.connectionInfo;
     texts.push_back("text output: " + output.str());
 
-    // The login shares init's connection, so curl sends it once more when that
-    // connection closes without a reply: the drop comes twice to fail a try.
-    service.Script(kLogin,
-                   {Answer::Failure(3, "bad credentials"), Answer::Fault(-501, "login rejected"),
-                    Answer::Drop(), Answer::Drop(), Answer::Ok()});
+    // Each login goes out once, on a connection of its own.
+    service.Script(kLogin, {Answer::Failure(3, "bad credentials"),
+                            Answer::Fault(-501, "login rejected"), Answer::Drop(), Answer::Ok()});
     for (int attempt = 0; attempt < 3; ++attempt) {
         Keep([&] { GetNorvo(nas); });
     }
@@ -108,7 +106,7 @@ TEST_F(SecretsTest, TheMarkerReachesTheLoginAndNothingElse) {
 
     // The road was taken: the decoded marker went out in every login.
     const std::vector<testing::Request> logins = service.Requests(kLogin);
-    ASSERT_EQ(logins.size(), 5u);
+    ASSERT_EQ(logins.size(), 4u);
     for (const testing::Request& login : logins) {
         EXPECT_EQ(static_cast<std::string>(xmlrpc_c::value_string(login.params.at(2))), kMarker);
     }
@@ -116,16 +114,16 @@ TEST_F(SecretsTest, TheMarkerReachesTheLoginAndNothingElse) {
     ExpectNoSecretAnywhere();
 }
 
-// xmlrpc-c's own trace switch prints every request and reply as XML to
-// stderr, the login with its password in clear text: it is for a developer's
-// desk, never for a host in production.
-TEST_F(SecretsTest, TheXmlRpcLibrarysTraceSwitchPrintsTheLoginInClear) {
+// The XML-RPC library of earlier versions printed every request, the login
+// with its password, when XMLRPC_TRACE_XML was set. Nothing does now.
+TEST_F(SecretsTest, NoTraceSwitchPrintsTheLogin) {
     setenv("XMLRPC_TRACE_XML", "1", 1);
     GetNorvo(util::GetNas("ZARN:SEC0001"));
     unsetenv("XMLRPC_TRACE_XML");
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("zarnRemoteAPI.login"), std::string::npos) << printed;
-    EXPECT_NE(printed.find(kMarker), std::string::npos) << printed;
+    EXPECT_EQ(service.Requests(kLogin).size(), 1u);
+    EXPECT_EQ(printed.find("zarnRemoteAPI.login"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(kMarker), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+// HTTP for the calls of one client: one libcurl handle, POSTs to the fixed
+// endpoint, each reply streamed into a ReplyParser as it arrives.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zarn::norvo::xmlrpc {
+
+class ReplyParser;
+
+class HttpTransport {
+  public:
+    // Reply XML beyond this many bytes is refused while it arrives.
+    static constexpr size_t kReplySizeLimit = size_t{64} << 20;
+
+    enum class Connection {
+        // The kept connection, opened when needed. When the service closed it
+        // without a word, curl sends the request once more on a new one: only
+        // for requests that may reach the service twice.
+        Kept,
+        // A connection of its own, closed afterwards: the request reaches the
+        // service at most once, and a dropped connection is an error.
+        Fresh,
+    };
+
+    HttpTransport();
+    ~HttpTransport();
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // Posts `body` and feeds the reply into `parser` (without finishing it).
+    // Waits at most `deadlineMs` for the whole exchange. Throws XmlRpcError:
+    // Transport (curl's text), HttpStatus, ReplyTooLarge, or what the parser
+    // throws.
+    void Post(const std::string& method, const std::string& body, Connection connection,
+              int32_t deadlineMs, ReplyParser& parser);
+
+  private:
+    void* handle;   // CURL*
+    void* headers;  // curl_slist*
+};
+
+// curl's process-wide set-up, done once whichever thread comes first.
+void SetUpCurlOnce();
+
+}  // namespace zarn::norvo::xmlrpc

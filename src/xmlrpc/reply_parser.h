@@ -1,0 +1,65 @@
+#pragma once
+
+// Reads one XML-RPC methodResponse as it arrives, chunk by chunk, into a
+// value document, with no copy of the whole body.
+//
+//   <methodResponse><params><param><value>...</value></param></params></methodResponse>
+//   <methodResponse><fault><value><struct>faultCode int, faultString string
+//   </struct></value></fault></methodResponse>
+//
+// The reply is held to the rules of the XML-RPC library the service has
+// always been checked against (child counts, scalar texts, the fault's
+// members). Beyond them: no DOCTYPE (so no entity can expand), no element
+// nested deeper than kMaxDepth, no byte order mark; nothing here recurses, so
+// no reply can overflow the stack.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xmlrpc/value.h"
+
+namespace zarn::norvo::xmlrpc {
+
+class ReplyParser {
+  public:
+    static constexpr size_t kMaxDepth = 256;
+
+    // `method` names the call in error messages.
+    explicit ReplyParser(std::string method);
+    ~ReplyParser();
+    ReplyParser(const ReplyParser&) = delete;
+    ReplyParser& operator=(const ReplyParser&) = delete;
+
+    // Both throw XmlRpcError (MalformedReply) at the first fault, saying what
+    // is wrong and where; after that the parser takes no more input.
+    void Feed(const char* data, size_t size);
+    void Finish();  // the body has ended
+
+    // After Finish.
+    bool IsFault() const { return fault; }
+    int32_t FaultCode() const { return faultCode; }
+    const std::string& FaultString() const { return faultString; }
+    // The reply's one parameter; throws XmlRpcError (Fault) for a fault.
+    Value Result() const;
+
+  private:
+    struct State;
+
+    void Parse(const char* data, size_t size, bool last);
+    void CheckFault();
+    [[noreturn]] void Fail(const std::string& what) const;
+
+    std::string method;
+    std::unique_ptr<State> state;
+    bool fault = false;
+    int32_t faultCode = 0;
+    std::string faultString;
+};
+
+// The whole `body` through a ReplyParser, `chunk` bytes at a time (all at
+// once when 0); returns the result or throws as the parser does.
+Value ParseReply(const std::string& method, const char* body, size_t size, size_t chunk = 0);
+
+}  // namespace zarn::norvo::xmlrpc
