@@ -61,7 +61,20 @@ class InventoryTest : public ::testing::Test {
         const fs::path next = folder.path / "next.xml";
         testing::WriteFile(next, contents);
         fs::last_write_time(next, time);
-        fs::rename(next, file);
+        // On Windows a file that a reader holds open cannot be replaced at
+        // that moment: the writer tries again, as a tool that writes the
+        // inventory there must.
+        for (int attempt = 1;; ++attempt) {
+            std::error_code error;
+            fs::rename(next, file, error);
+            if (!error) {
+                return;
+            }
+            if (attempt == 1000) {
+                throw fs::filesystem_error("rename", next, file, error);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     testing::TempFolder folder;

@@ -32,3 +32,24 @@ target_compile_definitions(windows_lifecycle_test PRIVATE
     "DORVIUTIL_NAME=\"$<TARGET_FILE_NAME:dorviutil>\""
     "NORVOCLIENT_NAME=\"$<TARGET_FILE_NAME:norvoclient>\"")
 add_dependencies(windows_lifecycle_test dorviutil)
+
+# The provider walk's Windows program under Wine against the Linux simulator,
+# with the data folder in the registry of the Wine prefix: the checks of the
+# Linux end-to-end test. NORVO_LINUX_SIMULATOR and NORVO_LINUX_WRITE_INVENTORY
+# name the Linux programs (scripts/test-windows builds them).
+set(NORVO_LINUX_SIMULATOR "" CACHE FILEPATH "nas-simulator of a Linux build")
+set(NORVO_LINUX_WRITE_INVENTORY "" CACHE FILEPATH "write-inventory of a Linux build")
+if(NORVO_LINUX_SIMULATOR AND NORVO_LINUX_WRITE_INVENTORY)
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/windows/provider_walk
+         CONTENT "#!/bin/sh\nexec ${PROJECT_SOURCE_DIR}/examples/provider_walk/on-wine $<TARGET_FILE:provider_walk> \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+    add_test(NAME windows.provider_walk
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/provider_walk_test.sh
+                     ${PROJECT_SOURCE_DIR}/examples/provider_walk/with-simulated-nas
+                     ${NORVO_LINUX_SIMULATOR} ${NORVO_LINUX_WRITE_INVENTORY}
+                     ${CMAKE_CURRENT_BINARY_DIR}/windows/provider_walk
+                     ${PROJECT_SOURCE_DIR}/examples/nas-state.json)
+    set_tests_properties(windows.provider_walk PROPERTIES
+        RESOURCE_LOCK "management_service_port;windows_registry"
+        ENVIRONMENT "NORVO_WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}" TIMEOUT 300)
+endif()
