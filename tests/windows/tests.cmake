@@ -35,10 +35,23 @@ add_dependencies(windows_lifecycle_test dorviutil)
 
 # The provider walk's Windows program under Wine against the Linux simulator,
 # with the data folder in the registry of the Wine prefix: the checks of the
-# Linux end-to-end test. NORVO_LINUX_SIMULATOR and NORVO_LINUX_WRITE_INVENTORY
-# name the Linux programs (scripts/test-windows builds them).
+# Linux end-to-end test.
+# The Linux programs that Windows tests talk to (scripts/test-windows builds
+# them).
 set(NORVO_LINUX_SIMULATOR "" CACHE FILEPATH "nas-simulator of a Linux build")
 set(NORVO_LINUX_WRITE_INVENTORY "" CACHE FILEPATH "write-inventory of a Linux build")
+
+# The client library's reads and registration against the Linux simulator,
+# the tests of the Linux build; with_simulator starts the simulator around
+# each test program.
+if(NORVO_LINUX_SIMULATOR)
+    norvo_add_test(windows_client_over_simulator_test SERVICE
+        SOURCES simulator/client_test.cpp windows/simulator_outside.cpp
+        LIBS norvoclient
+        WRAPPER ${CMAKE_CURRENT_SOURCE_DIR}/windows/with_simulator ${NORVO_LINUX_SIMULATOR}
+                ${PROJECT_SOURCE_DIR}/examples/nas-state.json)
+endif()
+
 if(NORVO_LINUX_SIMULATOR AND NORVO_LINUX_WRITE_INVENTORY)
     file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/windows/provider_walk
          CONTENT "#!/bin/sh\nexec ${PROJECT_SOURCE_DIR}/examples/provider_walk/on-wine $<TARGET_FILE:provider_walk> \"$@\"\n"
