@@ -1,5 +1,6 @@
 # norvo_shared_library(<name> OBJECTS <object library> EXPORTS <version script>
 #                      DESCRIPTION <text> [REQUIRES <pkg-config names>]
+#                      [REQUIRES_PRIVATE <pkg-config names>]
 #                      [PUBLIC <targets>] [PRIVATE <targets>])
 #
 # One shipped library: built from its object library, versioned, with only the
@@ -7,7 +8,7 @@
 # export macros mark), installed with the CMake
 # package and a pkg-config file of its own name.
 function(norvo_shared_library name)
-    cmake_parse_arguments(ARG "" "OBJECTS;EXPORTS;DESCRIPTION" "REQUIRES;PUBLIC;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "" "OBJECTS;EXPORTS;DESCRIPTION" "REQUIRES;REQUIRES_PRIVATE;PUBLIC;PRIVATE" ${ARGN})
     add_library(${name} SHARED $<TARGET_OBJECTS:${ARG_OBJECTS}>)
     add_library(Norvo::${name} ALIAS ${name})
     set_target_properties(${name} PROPERTIES
@@ -37,6 +38,7 @@ function(norvo_shared_library name)
     set(PC_NAME ${name})
     set(PC_DESCRIPTION "${ARG_DESCRIPTION}")
     list(JOIN ARG_REQUIRES " " PC_REQUIRES)
+    list(JOIN ARG_REQUIRES_PRIVATE " " PC_REQUIRES_PRIVATE)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/library.pc.in ${PROJECT_BINARY_DIR}/${name}.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

@@ -8,23 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "xmlrpc/request.h"
 #include "xmlrpc/value.h"
-
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc::test {
 
 using Members = std::map<std::string, Value>;
 
-inline Value Int(int32_t v) {
-    return Value::Int(v);
-}
-inline Value Bool(bool v) {
-    return Value::Bool(v);
-}
-inline Value Str(const std::string& v) {
-    return Value::String(v);
-}
+// The scalars as requests build them.
+using xmlrpc::Int;
+constexpr auto Bool = &Boolean;
+constexpr auto Str = &String;
+
 inline Value Array(const std::vector<Value>& elements) {
     return Value::Array(elements);
 }

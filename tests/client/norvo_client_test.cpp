@@ -103,11 +103,12 @@ TEST_F(NorvoClientTest, ReleaseShutsDownOnZeroAndLogsOtherwise) {
     EXPECT_EQ(service.Requests("zarnRemoteAPI.init").size(), 2u);
 }
 
-TEST_F(NorvoClientTest, ReleaseReplyThatIsNoIntPassesTheLibraryError) {
+TEST_F(NorvoClientTest, ReleaseReplyThatIsNoIntIsAConversionError) {
     auto client = NewClient();
     client->Init();
     service.Script("zarnRemoteAPI.release", Answer::Value(Str("0")));
-    EXPECT_THROW(client->Release(), std::exception);
+    EXPECT_EQ(ErrorOf([&] { client->Release(); }),
+              "Conversion error: name=, what=Not integer type.  See type() method.");
     service.Script("zarnRemoteAPI.release", Answer::Value(Int(0)));
     client->Release();  // still initialised after the failure
 }
@@ -156,25 +157,84 @@ TEST_F(NorvoClientTest, FailedLoginLeavesTheClientRegistered) {
               "zarnRemoteAPI.release(int 4)");
 }
 
-TEST_F(NorvoClientTest, TransportFailuresPassTheLibraryErrorAndKeepState) {
+struct ExchangeFailure {
+    const char* what;
+    Answer answer;
+    XmlRpcError::Reason reason;
+    const char* text;  // part of what()
+    int httpStatus = 0;
+};
+
+// Each failure of the exchange is an XmlRpcError naming the method and what
+// failed, never an Exception; the client goes on afterwards.
+TEST_F(NorvoClientTest, ExchangeFailuresAreXmlRpcErrorsAndKeepState) {
+    using Reason = XmlRpcError::Reason;
+    const std::vector<ExchangeFailure> cases = {
+        {"fault", Answer::Fault(12, "boom"), Reason::Fault, "XML-RPC fault 12: boom"},
+        {"no XML", Answer::RawBody("not xml"), Reason::MalformedReply, "line 1, column 1"},
+        {"no XML-RPC", Answer::RawBody("<x/>"), Reason::MalformedReply, "<methodResponse>"},
+        {"status 500", Answer::Status(500), Reason::HttpStatus, "HTTP status 500", 500},
+        {"status 404", Answer::Status(404), Reason::HttpStatus, "HTTP status 404", 404},
+        {"drop", Answer::Drop(), Reason::Transport, "Empty reply from server"},
+        {"drop mid-reply", Answer::DropMidReply(), Reason::Transport, "transfer closed"},
+    };
     auto client = NewClient();
     client->Init();
-    const std::vector<Answer> failures = {Answer::Fault(12, "boom"), Answer::RawBody("not xml"),
-                                          Answer::Drop(), Answer::DropMidReply()};
-    for (const Answer& failure : failures) {
-        service.Script("zarnRemoteAPI.deleteIscsiLun", failure);
+    for (const ExchangeFailure& c : cases) {
+        service.Script("zarnRemoteAPI.deleteIscsiLun", c.answer);
         try {
             client->DeleteIscsiLun(1);
-            ADD_FAILURE() << "no exception";
-        } catch (const Exception& e) {
-            ADD_FAILURE() << "wrapped: " << e.what();
-        } catch (const std::exception&) {
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const XmlRpcError& e) {
+            EXPECT_EQ(e.reason, c.reason) << c.what;
+            EXPECT_EQ(e.method, "zarnRemoteAPI.deleteIscsiLun") << c.what;
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("zarnRemoteAPI.deleteIscsiLun: ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.text), std::string::npos) << message;
+            EXPECT_EQ(e.httpStatus, c.httpStatus) << c.what;
+            EXPECT_EQ(e.faultCode, c.reason == Reason::Fault ? 12 : 0) << c.what;
+            EXPECT_EQ(e.faultString, c.reason == Reason::Fault ? "boom" : "") << c.what;
         }
     }
     service.Script("zarnRemoteAPI.deleteIscsiLun", Answer::Ok());
     client->DeleteIscsiLun(1);
     EXPECT_EQ(service.Requests().back().Frame(),
               "zarnRemoteAPI.deleteIscsiLun(int 1, int 1, int 30000)");
+}
+
+// What cannot travel is refused before anything is sent, and the message
+// never holds the text: it may be the password.
+TEST_F(NorvoClientTest, TextsXmlCannotCarryAreRefusedBeforeSending) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string("pw\xff"), "parameter 3 is not valid UTF-8"},
+        {std::string("pw\xc0\x80"), "parameter 3 is not valid UTF-8"},
+        {std::string("pw\xed\xa0\x80"), "parameter 3 is not valid UTF-8"},
+        {std::string("pw\xf0\x9f\x98\x80"), "outside the Basic Multilingual Plane"},
+        {std::string("pw\x01"), "parameter 3 holds a character that XML cannot carry"},
+        {std::string("pw\0x", 4), "parameter 3 holds a character that XML cannot carry"},
+    };
+    for (const auto& [password, text] : cases) {
+        service.ClearRequests();
+        auto client =
+            NorvoFactoryXmlRpc("10.0.0.1", 8080, Protocol::Http, "admin", password).CreateNorvo();
+        const std::string message = ErrorOf([&] { client->Init(); });
+        EXPECT_EQ(message.rfind("Cannot send zarnRemoteAPI.login: ", 0), 0u) << message;
+        EXPECT_NE(message.find(text), std::string::npos) << message;
+        EXPECT_EQ(message.find("pw"), std::string::npos) << message;
+        EXPECT_EQ(service.Requests("zarnRemoteAPI.login").size(), 0u);
+    }
+}
+
+// Tab, line feed, carriage return, markup characters and the whole Basic
+// Multilingual Plane arrive as they were given.
+TEST_F(NorvoClientTest, TextsTravelUnchanged) {
+    auto client = NewClient();
+    client->Init();
+    service.Script("zarnRemoteAPI.deleteIscsiAcl", Answer::Ok());
+    client->DeleteIscsiAcl("a<b>&c\t\n\"'", "iqn.caf\xc3\xa9.\xe2\x82\xac");
+    EXPECT_EQ(service.Requests().back().Frame(),
+              "zarnRemoteAPI.deleteIscsiAcl(int 1, string \"a<b>&c\\t\\n\\\"'\", string "
+              "\"iqn.caf\xc3\xa9.\xe2\x82\xac\", int 30000)");
 }
 
 TEST_F(NorvoClientTest, ResultMessageIsRequiredOnSuccessToo) {
@@ -186,15 +246,16 @@ TEST_F(NorvoClientTest, ResultMessageIsRequiredOnSuccessToo) {
               "Cannot find \"resultMessage\" in the map.");
 }
 
-TEST(NorvoClientWithoutServiceTest, ConnectionRefusedIsTheLibraryError) {
+TEST(NorvoClientWithoutServiceTest, ConnectionRefusedIsATransportError) {
     auto client = NorvoFactoryXmlRpc("10.0.0.1", 8080, Protocol::Http, "admin", "pw").CreateNorvo();
     try {
         client->Init();
         ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        ADD_FAILURE() << "wrapped: " << e.what();
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()), "");
+    } catch (const XmlRpcError& e) {
+        EXPECT_EQ(e.reason, XmlRpcError::Reason::Transport);
+        EXPECT_EQ(e.method, "zarnRemoteAPI.init");
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1:11169"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Couldn't connect"), std::string::npos) << e.what();
     }
     EXPECT_THROW(client->Release(), Exception);
 }

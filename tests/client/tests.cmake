@@ -6,6 +6,11 @@ norvo_add_test(xmlrpc_value_test
     SOURCES client/xmlrpc_value_test.cpp client/text_numbers_test.cpp
     LIBS norvoclient_objects)
 
+# The requests as an independent XML-RPC parser reads them.
+norvo_add_test(request_writer_test
+    SOURCES client/request_writer_test.cpp
+    LIBS norvoclient_objects XmlRpcC::client)
+
 norvo_add_test(norvo_client_test SERVICE
     SOURCES client/norvo_client_test.cpp
     LIBS norvoclient norvo_fake_service)

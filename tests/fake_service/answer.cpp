@@ -45,6 +45,12 @@ Answer Answer::RawBody(const std::string& body) {
     return Answer(Kind::Body, body);
 }
 
+Answer Answer::Status(uint16_t status) {
+    Answer answer(Kind::Status, "");
+    answer.status = status;
+    return answer;
+}
+
 Answer Answer::Drop() {
     return Answer(Kind::Drop, "");
 }

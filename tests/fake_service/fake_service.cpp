@@ -116,6 +116,9 @@ void FakeService::Serve(Exchange& exchange) {
         case Answer::Kind::Body:
             exchange.Reply(answer.body);
             break;
+        case Answer::Kind::Status:
+            exchange.Refuse(answer.status);
+            break;
         case Answer::Kind::Drop:
             exchange.Close();
             break;

@@ -39,6 +39,8 @@ class Answer {
     static Answer Fault(int32_t code, const std::string& text);
     // Replies HTTP 200, text/xml, with exactly `body` as the body (any bytes).
     static Answer RawBody(const std::string& body);
+    // Answers with HTTP `status` (not 200) and an HTML body.
+    static Answer Status(uint16_t status);
     // Closes the connection after reading the request, without any reply.
     // curl resends a request once when a reused connection closes without a
     // byte of reply: to make every try fail, keep Drop as the last answer.
@@ -52,10 +54,11 @@ class Answer {
 
   private:
     friend class FakeService;
-    enum class Kind { Body, Drop, DropMidReply, Stall };
+    enum class Kind { Body, Status, Drop, DropMidReply, Stall };
     Answer(Kind answerKind, std::string httpBody, std::chrono::milliseconds stallTime = {});
 
     Kind kind;
+    uint16_t status = 200;
     // The HTTP body sent (Body) or partly sent (DropMidReply).
     std::string body;
     std::chrono::milliseconds stall;

@@ -372,6 +372,11 @@ void Exchange::Reply(const std::string& reply) {
     ResponseWriteEnd(session);
 }
 
+void Exchange::Refuse(uint16_t status) {
+    answered = true;
+    SendError(session, status, "refused as scripted");
+}
+
 void Exchange::ReplyPartly(const std::string& reply) {
     WriteStart(reply.size());
     ResponseWriteBody(session, reply.data(), static_cast<xmlrpc_uint32_t>(reply.size() / 2));

@@ -42,7 +42,7 @@ class HttpServer {
 };
 
 // One HTTP request with its whole body read, and the ways to answer it. The
-// handler calls one of Reply, ReplyPartly and Close (Pause may come first);
+// handler calls one of Reply, Refuse, ReplyPartly and Close (Pause may come first);
 // an exchange left unanswered gets an HTTP 500.
 class Exchange {
   public:
@@ -52,6 +52,8 @@ class Exchange {
     const std::string& Body() const { return body; }
     // HTTP 200, text/xml, `reply` as the body; the connection stays open.
     void Reply(const std::string& reply);
+    // HTTP `status` with a short text/html explanation; the connection stays open.
+    void Refuse(uint16_t status);
     // Headers announcing the whole of `reply`, its first half, then the
     // connection is shut down.
     void ReplyPartly(const std::string& reply);

@@ -10,6 +10,18 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" > "$scratch.install.log" 2>&1 ||
     { cat "$scratch.install.log"; exit 1; }
 
+# The client library speaks HTTP with libcurl and reads XML with expat; the
+# XML-RPC library of the peers in the tests is none of its dependencies.
+needed="$(readelf -d "$(find "$prefix" -name 'libnorvoclient.so.1' | head -n 1)" | grep NEEDED)"
+for library in libcurl libexpat libglog; do
+    grep -q "$library" <<< "$needed" || { echo "libnorvoclient does not link $library:" >&2; echo "$needed" >&2; exit 1; }
+done
+if grep -q xmlrpc <<< "$needed"; then
+    echo "libnorvoclient links xmlrpc-c:" >&2
+    echo "$needed" >&2
+    exit 1
+fi
+
 case "$method" in
 cmake)
     cmake -S "$source" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix"

@@ -133,6 +133,91 @@ TEST_F(FaultTest, AReadWhoseReusedConnectionClosesIsSentOnceMore) {
     EXPECT_EQ(service->Requests(kGetPoolInfo).size(), 2u);
 }
 
+// Registration changes state at the service as much as a write does: init,
+// login and release each go out once even when a read has left a kept
+// connection behind, so a dropped init leaves no second registration.
+TEST_F(FaultTest, RegistrationRequestsDroppedByTheServiceAreSentOnce) {
+    constexpr char kLogin[] = "zarnRemoteAPI.login";
+    constexpr char kRelease[] = "zarnRemoteAPI.release";
+    const auto keepAConnection = [&] {
+        service->Script(kGetPoolInfo, PoolReply("p0"));
+        client->GetPoolInfo("p0");
+        service->ClearRequests();
+    };
+    keepAConnection();
+    service->Script(kRelease, Answer::Drop());
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->Release(); }), "Empty reply from server"));
+    EXPECT_EQ(service->Requests(kRelease).size(), 1u);
+    service->Script(kRelease, Answer::Value(Int(0)));
+    client->Release();
+
+    keepAConnection();
+    service->Script(kInit, Answer::Drop());
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->Init(); }), "Empty reply from server"));
+    EXPECT_EQ(service->Requests(kInit).size(), 1u);
+
+    keepAConnection();
+    service->Script(kInit, Answer::Ok({{"clientID", Int(6)}}));
+    service->Script(kLogin, Answer::Drop());
+    EXPECT_TRUE(Contains(LibraryErrorOf([&] { client->Init(); }), "Empty reply from server"));
+    EXPECT_EQ(service->Requests(kInit).size(), 1u);
+    EXPECT_EQ(service->Requests(kLogin).size(), 1u);
+}
+
+std::string Repeated(const std::string& part, size_t times) {
+    std::string out;
+    out.reserve(part.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        out += part;
+    }
+    return out;
+}
+
+// A reply nested `levels` arrays deep.
+std::string Nested(size_t levels) {
+    return "<?xml version=\"1.0\"?><methodResponse><params><param><value>" +
+           Repeated("<array><data><value>", levels) + Repeated("</value></data></array>", levels) +
+           "</value></param></params></methodResponse>";
+}
+
+// Entities that expand to a billion copies of a word.
+std::string BillionLaughs() {
+    std::string doctype = "<!DOCTYPE methodResponse [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        doctype += "<!ENTITY l" + std::to_string(i) + " \"" +
+                   Repeated("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+    }
+    return "<?xml version=\"1.0\"?>" + doctype +
+           "]><methodResponse><params><param><value>&l9;</value></param></params>"
+           "</methodResponse>";
+}
+
+// A buggy or hostile service must not take the host process down, nor hold
+// it: each reply ends in the malformed-reply error and the client goes on.
+TEST_F(FaultTest, HostileRepliesAreRefusedAndTheClientStaysUsable) {
+    const std::vector<Fault> hostile = {
+        {"nested 100 000 levels", Answer::RawBody(Nested(100000)), "nested deeper than 256"},
+        {"nested 257 levels", Answer::RawBody(Nested(257)), "nested deeper than 256"},
+        {"a billion laughs", Answer::RawBody(BillionLaughs()), "document type declaration"},
+        {"an external entity",
+         Answer::RawBody("<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e SYSTEM "
+                         "\"file:///etc/passwd\">]><methodResponse>&e;</methodResponse>"),
+         "document type declaration"},
+    };
+    for (const Fault& fault : hostile) {
+        SCOPED_TRACE(fault.what);
+        service->Script(kGetPoolInfo, fault.answer);
+        try {
+            client->GetPoolInfo("p1");
+            ADD_FAILURE() << "accepted";
+        } catch (const XmlRpcError& e) {
+            EXPECT_EQ(e.reason, XmlRpcError::Reason::MalformedReply);
+            EXPECT_TRUE(Contains(e.what(), fault.error)) << e.what();
+        }
+        ExpectTheClientStillWorks();
+    }
+}
+
 TEST_F(FaultTest, ARestartBetweenTwoCallsFailsNeither) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);

@@ -85,15 +85,18 @@ norvo_add_test(password_wipe_test
     ENV ${RELIABILITY_NO_REGISTRY})
 
 # The secrets check over the demo road: the simulated NAS, the example provider
-# walk, a marker password accepted once and refused once.
-# A Linux road: the Linux simulator and provider_walk, and a shell script.
+# walk and norvoctl, a marker password accepted once and refused once. A
+# Linux road: the Linux simulator, provider_walk and norvoctl, and a shell
+# script.
 if(NOT WIN32 AND EXISTS ${PROJECT_SOURCE_DIR}/examples/provider_walk/CMakeLists.txt AND
-   EXISTS ${PROJECT_SOURCE_DIR}/tools/nas-simulator/CMakeLists.txt)
+   EXISTS ${PROJECT_SOURCE_DIR}/tools/nas-simulator/CMakeLists.txt AND
+   EXISTS ${PROJECT_SOURCE_DIR}/tools/norvoctl/CMakeLists.txt)
     add_test(NAME reliability.secrets_demo_road
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/reliability/secrets_demo_road.sh
                      ${PROJECT_SOURCE_DIR}/examples/provider_walk/with-simulated-nas
                      $<TARGET_FILE:nas-simulator> $<TARGET_FILE:write-inventory>
-                     $<TARGET_FILE:provider_walk> ${PROJECT_SOURCE_DIR}/examples/nas-state.json
+                     $<TARGET_FILE:provider_walk> $<TARGET_FILE:norvoctl>
+                     ${PROJECT_SOURCE_DIR}/examples/nas-state.json
                      ${CMAKE_CURRENT_BINARY_DIR}/reliability/demo-road)
     set_tests_properties(reliability.secrets_demo_road PROPERTIES
         RESOURCE_LOCK management_service_port LABELS reliability TIMEOUT 300)

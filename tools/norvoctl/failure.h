@@ -1,0 +1,57 @@
+// How norvoctl fails: an exit code and one line that says what was being
+// attempted, what the libraries said, and a hint where one helps.
+
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zarn::norvoctl {
+
+// The exit codes of every command.
+enum ExitCode : int {
+    kDone = 0,
+    kFailed = 1,            // the operation or a check failed
+    kWrongCommandLine = 2,  // also a deletion without --yes
+    kNoSetting = 3,         // no usable registry setting, data folder or inventory
+};
+
+class Failure : public std::runtime_error {
+  public:
+    // `details` describes the exception that caused the failure, if any.
+    Failure(ExitCode code, std::string attemptedAction, std::string libraryText,
+            std::string hintText = {}, nlohmann::ordered_json details = nullptr);
+
+    // "<attempted>: <text>; hint: <hint>", on one line.
+    std::string Line() const;
+    // {"attempted", "message", "hint", "exitCode", "exception"}.
+    nlohmann::ordered_json Json() const;
+
+    ExitCode exitCode;
+    std::string attempted;
+    std::string message;
+    std::string hint;
+    nlohmann::ordered_json exception;
+};
+
+// The exception being handled, as the Failure of `attempted`: the libraries'
+// exceptions with their fields and hints, standard errors by their text. Call
+// only inside a catch block.
+Failure DescribeCurrentException(ExitCode code, const std::string& attempted);
+
+// Runs `action` and returns what it returns; any exception but a Failure
+// becomes the Failure of `attempted` with exit code `code`.
+template <class Action>
+decltype(auto) Attempt(const std::string& attempted, Action&& action, ExitCode code = kFailed) {
+    try {
+        return action();
+    } catch (const Failure&) {
+        throw;
+    } catch (...) {
+        throw DescribeCurrentException(code, attempted);
+    }
+}
+
+}  // namespace zarn::norvoctl
