@@ -4,7 +4,8 @@
 #                      [PUBLIC <targets>] [PRIVATE <targets>])
 #
 # One shipped library: built from its object library, versioned, with only the
-# symbols its version script names left global, installed with the CMake
+# symbols its version script names left global (ELF; a DLL exports what the
+# export macros mark), installed with the CMake
 # package and a pkg-config file of its own name.
 function(norvo_shared_library name)
     cmake_parse_arguments(ARG "" "OBJECTS;EXPORTS;DESCRIPTION" "REQUIRES;REQUIRES_PRIVATE;PUBLIC;PRIVATE" ${ARGN})
@@ -13,14 +14,21 @@ function(norvo_shared_library name)
     set_target_properties(${name} PROPERTIES
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}
-        EXPORT_NAME ${name}
-        LINK_DEPENDS ${ARG_EXPORTS})
+        EXPORT_NAME ${name})
     target_compile_features(${name} PUBLIC cxx_std_17)
     target_include_directories(${name}
         PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--version-script=${ARG_EXPORTS})
+    # The version script applies to ELF libraries only: a DLL exports what the
+    # export macros mark, and PE ld ignores the script.
+    if(NORVO_GCC_LIKE AND NOT WIN32 AND NOT APPLE)
+        target_link_options(${name} PRIVATE -Wl,--version-script=${ARG_EXPORTS})
+        set_target_properties(${name} PROPERTIES LINK_DEPENDS ${ARG_EXPORTS})
+    endif()
+    if(NORVO_GCC_LIKE AND NOT APPLE)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
 
     install(TARGETS ${name} EXPORT NorvoTargets
             LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

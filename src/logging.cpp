@@ -1,6 +1,10 @@
 #include <norvo/logging.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <filesystem>
 #include <iostream>
@@ -37,10 +41,18 @@ bool glogStartedHere = false;
 // 0.6). A host that unloads this library and loads it again would unload and
 // reload glog with it, and lose that much each time: once loaded, glog stays.
 const bool glogKeptLoaded = [] {
+#ifdef _WIN32
+    // Pinned: the module stays loaded until the process ends.
+    HMODULE module = nullptr;
+    return GetModuleHandleExA(
+               GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+               reinterpret_cast<LPCSTR>(&google::IsGoogleLoggingInitialized), &module) != 0;
+#else
     Dl_info info{};
     return dladdr(reinterpret_cast<void*>(&google::IsGoogleLoggingInitialized), &info) != 0 &&
            info.dli_fname != nullptr &&
            dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+#endif
 }();
 
 }  // namespace

@@ -20,8 +20,26 @@ namespace zarn::dorvi {
 
 namespace cmpi {
 
+// <windows.h> defines GetClassName as a macro naming GetClassNameA or
+// GetClassNameW. The function keeps its own name in the library; for a
+// provider that sees the macro, before or after this header, a call spelled
+// GetClassName reaches it through the A and W forms.
+#pragma push_macro("GetClassName")
+#undef GetClassName
+
 // The path's class name; empty for a null string. Throws CmpiStatus.
 DORVI_EXPORT std::string GetClassName(const CmpiObjectPath& path);
+
+#if defined(_WIN32)
+inline std::string GetClassNameA(const CmpiObjectPath& path) {
+    return GetClassName(path);
+}
+inline std::string GetClassNameW(const CmpiObjectPath& path) {
+    return GetClassName(path);
+}
+#endif
+
+#pragma pop_macro("GetClassName")
 
 // The string value of the path's key; empty for a null string. Throws
 // Exception "<namespace>:<class>: Failed to get the key '<key>' (rc=<rc>)"

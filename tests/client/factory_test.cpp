@@ -65,7 +65,7 @@ TEST(FactoryTest, FactoriesInitialiseLoggingOnceWithNoFolder) {
 TEST(LoggingTest, TheHostsEarlierInitialisationStands) {
     const fs::path folder = FreshFolder("logs") / "nested" / "deeper";
     ::testing::internal::CaptureStderr();
-    Logging::Initialize("host", folder.c_str());
+    Logging::Initialize("host", folder.string().c_str());
     MakeFactory();
     Logging::Initialize("again", "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Log dir = " + folder.string() + "\n");
@@ -76,7 +76,8 @@ TEST(LoggingTest, TheHostsEarlierInitialisationStands) {
 TEST(LoggingTest, AFolderThatCannotBeCreatedThrowsAndLaterCallsDoNothing) {
     const fs::path file = FreshFolder("file");
     std::ofstream(file) << "a file, not a folder";
-    EXPECT_THROW(Logging::Initialize("host", (file / "logs").c_str()), fs::filesystem_error);
+    EXPECT_THROW(Logging::Initialize("host", (file / "logs").string().c_str()),
+                 fs::filesystem_error);
     ::testing::internal::CaptureStderr();
     Logging::Initialize("host", "");
     MakeFactory();

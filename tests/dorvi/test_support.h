@@ -10,7 +10,10 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <glog/logging.h>
@@ -21,14 +24,20 @@ namespace zarn::dorvi::testing {
 // contents at the end of the scope.
 class TempFolder {
   public:
+    // create_directory fails on an existing name: the folder is new, also
+    // with other processes making theirs at the same time.
     TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "dorvi-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::filesystem::filesystem_error(
-                "mkdtemp", std::error_code(errno, std::generic_category()));
+        std::random_device random;
+        const std::filesystem::path parent = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::filesystem::path candidate = parent / ("dorvi-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path = std::move(candidate);
+                return;
+            }
         }
-        path = pattern;
+        throw std::filesystem::filesystem_error("no fresh temporary folder", parent,
+                                                std::make_error_code(std::errc::file_exists));
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -61,11 +70,16 @@ class ScopedEnv {
 
   private:
     void Set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+        // An empty value removes the variable.
+        _putenv_s(name, value ? value->c_str() : "");
+#else
         if (value) {
             setenv(name, value->c_str(), 1);
         } else {
             unsetenv(name);
         }
+#endif
     }
 
     const char* name;

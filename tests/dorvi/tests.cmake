@@ -18,20 +18,25 @@ norvo_add_test(status_utility_test
 # name a data folder are configured into the build tree, so that no folder of
 # this machine is written into the sources.
 set(DORVI_TEST_DATA ${CMAKE_CURRENT_SOURCE_DIR}/dorvi/data)
-string(REPLACE "\\" "\\\\" DORVI_TEST_INVENTORY_DIR "${DORVI_TEST_DATA}/inventory")
+norvo_host_path(DORVI_TEST_INVENTORY_DIR "${DORVI_TEST_DATA}/inventory")
+string(REPLACE "\\" "\\\\" DORVI_TEST_INVENTORY_DIR "${DORVI_TEST_INVENTORY_DIR}")
 string(REPLACE "\"" "\\\"" DORVI_TEST_INVENTORY_DIR "${DORVI_TEST_INVENTORY_DIR}")
 configure_file(dorvi/data/inventory.reg.in ${CMAKE_CURRENT_BINARY_DIR}/dorvi/inventory.reg @ONLY)
 set(DORVI_INVENTORY_REGISTRY ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/dorvi/inventory.reg)
 set(DORVI_NO_REGISTRY ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/dorvi/no-such-registry.reg)
 
-norvo_add_test(registry_file_test
-    SOURCES dorvi/registry_file_test.cpp
-    LIBS dorviutil_objects
-    ENV ${DORVI_NO_REGISTRY})
-target_include_directories(registry_file_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+# The registry file stands in for the registry on other hosts only; Windows
+# builds do not have it.
+if(NOT WIN32)
+    norvo_add_test(registry_file_test
+        SOURCES dorvi/registry_file_test.cpp
+        LIBS dorviutil_objects
+        ENV ${DORVI_NO_REGISTRY})
+    target_include_directories(registry_file_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endif()
 
 norvo_add_test(windows_utility_test
-    SOURCES dorvi/windows_utility_test.cpp
+    SOURCES dorvi/windows_utility_test.cpp dorvi/product_key.cpp
     LIBS dorviutil_objects
     ENV ${DORVI_NO_REGISTRY})
 target_include_directories(windows_utility_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -85,13 +90,10 @@ norvo_add_test(nas_list_test
     LIBS dorviutil
     ENV ${DORVI_INVENTORY_REGISTRY})
 
-set(DORVI_LATE_REGISTRY ${CMAKE_CURRENT_BINARY_DIR}/dorvi/late/registry.reg)
 norvo_add_test(late_registry_test
-    SOURCES dorvi/late_registry_test.cpp
+    SOURCES dorvi/late_registry_test.cpp dorvi/product_key.cpp
     LIBS dorviutil
-    ENV ZARN_REGISTRY_FILE=${DORVI_LATE_REGISTRY})
-target_include_directories(late_registry_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(late_registry_test PRIVATE "LATE_REGISTRY_FILE=\"${DORVI_LATE_REGISTRY}\"")
+    ENV ${DORVI_NO_REGISTRY})
 
 norvo_add_test(cmpi_utility_test
     SOURCES dorvi/cmpi_utility_test.cpp

@@ -1,17 +1,19 @@
-// The data folder read from the registry (through the registry file of a
-// non-Windows host), its failure codes and log line, and the time stamp.
+// The data folder read from the registry (on other hosts through the registry
+// file that stands in for it), its failure codes and log line, and the time
+// stamp.
 
 #include <dorvi/windows_utility.h>
 
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dorvi/product_key.h"
 #include "dorvi/test_support.h"
 #include "host_api.h"
 #include "windows_utility_internal.h"
@@ -20,88 +22,80 @@ namespace zarn::dorvi {
 namespace {
 
 using testing::LogCapture;
+using testing::ProductKey;
 using testing::ScopedEnv;
 using testing::TempFolder;
 
-constexpr char kSection[] =
-    "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZARN\\DORVI]\n";
+// The code of the WindowsApiException that GetProgramDataPath throws, after
+// checking the one error line it logs.
+int32_t FailureCode(const char* what) {
+    const LogCapture log;
+    int32_t code = 0;
+    try {
+        util::GetProgramDataPath();
+        ADD_FAILURE() << what << ": no exception";
+    } catch (const WindowsApiException& e) {
+        code = e.errorCode;
+    }
+    const std::vector<testing::LogLine> lines = log.Lines();
+    EXPECT_EQ(lines.size(), 1u) << what;
+    if (!lines.empty()) {
+        EXPECT_EQ(lines[0].severity, google::GLOG_ERROR) << what;
+        EXPECT_EQ(lines[0].message, std::to_string(code)) << what;
+        EXPECT_EQ(lines[0].fullFileName, "libs/DorviUtility/windows_utility.cpp") << what;
+    }
+    return code;
+}
 
-// A registry file of its own for each test.
 class ProgramDataPathTest : public ::testing::Test {
   protected:
-    // Writes the registry file: the product key with `valueLines`.
-    void WriteRegistry(const std::string& valueLines) {
-        testing::WriteFile(registryFile, kSection + valueLines);
-    }
-
-    TempFolder folder;
-    std::string registryFile = (folder.path / "registry.reg").string();
-    ScopedEnv env{host::kRegistryFileVariable, registryFile};
+    ProductKey key;
 };
 
 TEST_F(ProgramDataPathTest, ReturnsTheFolderExactlyAsStored) {
     const std::vector<std::string> folders = {"C:\\ProgramData\\ZARN\\", "C:\\ProgramData\\ZARN",
                                               "/var/lib/zarn", "", std::string(255, 'd')};
     for (const std::string& folderName : folders) {
-        std::string escaped;
-        for (const char c : folderName) {
-            escaped += c == '\\' ? "\\\\" : std::string(1, c);
-        }
-        WriteRegistry("\"ProgramData\"=\"" + escaped + "\"\n");
+        key.SetString("ProgramData", folderName);
         EXPECT_EQ(util::GetProgramDataPath(), folderName);
     }
 }
 
-TEST(ProgramDataPathFileTest, ReadsAUtf16FileWithCrlf) {
-    const ScopedEnv env(host::kRegistryFileVariable, DORVI_TEST_DATA_DIR "/utf16_crlf.reg");
-    EXPECT_EQ(util::GetProgramDataPath(), "C:\\ProgramData\\Z\xC3\xA4rn");
+TEST_F(ProgramDataPathTest, ValueNamesMatchWithoutRegardToCase) {
+    key.SetString("PROGRAMDATA", "C:\\Data");
+    EXPECT_EQ(util::GetProgramDataPath(), "C:\\Data");
 }
 
 TEST_F(ProgramDataPathTest, LogsTheCodeOfAFailedReadAndThrowsIt) {
     const struct {
         const char* what;
-        std::optional<std::string> valueLines;  // none: no registry file at all
+        std::function<void(ProductKey&)> write;
         int32_t code;
     } rows[] = {
-        {"no registry file", std::nullopt, 2},
-        {"no product key", std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\OTHER]\n"), 2},
-        {"no value", std::string("\"PasswordKey\"=\"k\"\n"), 2},
-        {"256 characters", "\"ProgramData\"=\"" + std::string(256, 'd') + "\"\n", 234},
-        {"a number", std::string("\"ProgramData\"=dword:00000001\n"), 1630},
-        {"binary data", std::string("\"ProgramData\"=hex:2f,00\n"), 1630},
+        {"no product key", [](ProductKey&) {}, 2},
+        {"no value", [](ProductKey& k) { k.SetString("PasswordKey", "k"); }, 2},
+        {"256 characters", [](ProductKey& k) { k.SetString("ProgramData", std::string(256, 'd')); },
+         234},
+        {"a number", [](ProductKey& k) { k.SetNumber("ProgramData", 1); }, 1630},
+        {"binary data", [](ProductKey& k) { k.SetBinary("ProgramData", std::string("/\0", 2)); },
+         1630},
     };
     for (const auto& row : rows) {
-        std::filesystem::remove(registryFile);
-        if (row.valueLines) {
-            WriteRegistry(*row.valueLines);
-        }
-        const LogCapture log;
-        try {
-            util::GetProgramDataPath();
-            ADD_FAILURE() << row.what << ": no exception";
-        } catch (const WindowsApiException& e) {
-            EXPECT_EQ(e.errorCode, row.code) << row.what;
-        }
-        const std::vector<testing::LogLine> lines = log.Lines();
-        ASSERT_EQ(lines.size(), 1u) << row.what;
-        EXPECT_EQ(lines[0].severity, google::GLOG_ERROR);
-        EXPECT_EQ(lines[0].message, std::to_string(row.code));
-        EXPECT_EQ(lines[0].fullFileName, "libs/DorviUtility/windows_utility.cpp");
+        key.RemoveKey();
+        row.write(key);
+        EXPECT_EQ(FailureCode(row.what), row.code) << row.what;
     }
 }
 
-TEST_F(ProgramDataPathTest, ARegistryFileThatIsAFolderIsNotFound) {
-    const ScopedEnv asFolder(host::kRegistryFileVariable, folder.path.string());
-    try {
-        util::GetProgramDataPath();
-        FAIL() << "no exception";
-    } catch (const WindowsApiException& e) {
-        EXPECT_EQ(e.errorCode, 2);
-    }
+TEST_F(ProgramDataPathTest, ARemovedValueIsMissingAgain) {
+    key.SetString("ProgramData", "C:\\Data");
+    ASSERT_EQ(util::GetProgramDataPath(), "C:\\Data");
+    key.Remove("ProgramData");
+    EXPECT_EQ(FailureCode("removed"), 2);
 }
 
 TEST_F(ProgramDataPathTest, SizeQueryAndShortBufferReportTheBytesNeeded) {
-    WriteRegistry("\"ProgramData\"=\"abcd\"\n");
+    key.SetString("ProgramData", "abcd");
     const uint32_t flags = host::kRrfRtRegSz | host::kRrfSubkeyWow6464Key;
     uint32_t size = 0;
     EXPECT_EQ(host::GetRegistryValue(host::kProductKey, "ProgramData", flags, nullptr, &size), 0);
@@ -111,6 +105,33 @@ TEST_F(ProgramDataPathTest, SizeQueryAndShortBufferReportTheBytesNeeded) {
     EXPECT_EQ(host::GetRegistryValue(host::kProductKey, "ProgramData", flags, buffer, &size), 234);
     EXPECT_EQ(size, 5u);
 }
+
+#ifndef _WIN32
+// --- The registry file of other hosts ---
+
+class RegistryFileTest : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    std::string registryFile = (folder.path / "registry.reg").string();
+    ScopedEnv env{host::kRegistryFileVariable, registryFile};
+};
+
+TEST_F(RegistryFileTest, AMissingFileAFolderAndAnotherKeyAreAllNotFound) {
+    EXPECT_EQ(FailureCode("no registry file"), 2);
+    testing::WriteFile(
+        registryFile,
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\OTHER]\n"
+        "\"ProgramData\"=\"C:\\\\Data\"\n");
+    EXPECT_EQ(FailureCode("no product key"), 2);
+    const ScopedEnv asFolder(host::kRegistryFileVariable, folder.path.string());
+    EXPECT_EQ(FailureCode("a folder"), 2);
+}
+
+TEST(ProgramDataPathFileTest, ReadsAUtf16FileWithCrlf) {
+    const ScopedEnv env(host::kRegistryFileVariable, DORVI_TEST_DATA_DIR "/utf16_crlf.reg");
+    EXPECT_EQ(util::GetProgramDataPath(), "C:\\ProgramData\\Z\xC3\xA4rn");
+}
+#endif
 
 TEST(WindowsApiExceptionTest, WhatIsUnknownExceptionWhateverTheCode) {
     for (const int32_t code : {0, 2, 234, 1630, -1}) {
@@ -155,7 +176,11 @@ TEST(TimeStampTest, DropsTheMillisecondsBelowHundredths) {
 std::string MinuteNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     char text[16];
     std::strftime(text, sizeof text, "%Y%m%d%H%M", &local);
     return text;

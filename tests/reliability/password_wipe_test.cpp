@@ -4,8 +4,8 @@
 
 #include <malloc.h>
 #include <stdlib.h>
-#include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <string>
@@ -27,12 +27,25 @@ constexpr char kStoredShortMarker[] = "Gx5FRB9IORs=";
 std::atomic<bool> armed{false};
 std::atomic<int> freedWithMarker{0};
 
+bool Holds(const void* bytes, size_t size, const char* marker, size_t markerSize) {
+    const char* begin = static_cast<const char*>(bytes);
+    return std::search(begin, begin + size, marker, marker + markerSize) != begin + size;
+}
+
 bool HoldsMarker(const void* block, size_t size) {
-    return memmem(block, size, kLongMarker, sizeof kLongMarker - 1) != nullptr;
+    return Holds(block, size, kLongMarker, sizeof kLongMarker - 1);
+}
+
+size_t BlockSize(void* block) {
+#ifdef _WIN32
+    return _msize(block);
+#else
+    return malloc_usable_size(block);
+#endif
 }
 
 void Release(void* block) noexcept {
-    if (block != nullptr && armed && HoldsMarker(block, malloc_usable_size(block))) {
+    if (block != nullptr && armed && HoldsMarker(block, BlockSize(block))) {
         ++freedWithMarker;
     }
     free(block);
@@ -88,7 +101,7 @@ TEST(PasswordWipeTest, AShortPasswordInsideTheObjectIsOverwrittenToo) {
     ASSERT_EQ(password->Text(), kShortMarker);
     password->~DecodedPassword();
     const auto* bytes = reinterpret_cast<const char*>(&storage);
-    EXPECT_EQ(memmem(bytes, sizeof storage, kShortMarker, sizeof kShortMarker - 1), nullptr);
+    EXPECT_FALSE(Holds(bytes, sizeof storage, kShortMarker, sizeof kShortMarker - 1));
 }
 
 }  // namespace

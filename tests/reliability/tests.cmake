@@ -3,73 +3,79 @@
 #
 # Tests of the ThreadSanitizer stage carry LABEL concurrency (see norvo_add_test).
 
-norvo_add_test(fault_test SERVICE
-    SOURCES reliability/fault_test.cpp
-    LIBS norvoclient norvo_fake_service)
-
-# Built from the library's objects: its clients are given a short deadline.
-norvo_add_test(deadline_test SERVICE
-    SOURCES reliability/deadline_test.cpp
-    LIBS norvoclient_objects norvo_fake_service)
-
-norvo_add_test(load_test SERVICE
-    SOURCES reliability/load_test.cpp
-    LIBS norvoclient norvo_fake_service
-    TIMEOUT 1200)
-
-norvo_add_test(client_concurrency_test SERVICE
-    SOURCES reliability/client_concurrency_test.cpp
-    LIBS norvoclient norvo_fake_service glog::glog
-    LABEL concurrency)
-
-# The lifecycle test's glog writes into the build tree; the test sets
-# GLOG_log_dir itself, since a test's ENV can hold one variable only.
-set(RELIABILITY_LOG_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/logs)
-file(MAKE_DIRECTORY ${RELIABILITY_LOG_DIR})
 set(RELIABILITY_NO_REGISTRY
     ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/no-such-registry.reg)
 
-# Loads the support library by itself: it links neither library.
-norvo_add_test(lifecycle_test SERVICE
-    SOURCES reliability/lifecycle_test.cpp
-    LIBS norvo_fake_service ${CMAKE_DL_LIBS}
-    ENV ${RELIABILITY_NO_REGISTRY}
-    TIMEOUT 600)
-target_include_directories(lifecycle_test PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_compile_definitions(lifecycle_test PRIVATE "DORVIUTIL_PATH=\"$<TARGET_FILE:dorviutil>\""
-                                                  "RELIABILITY_LOG_DIR=\"${RELIABILITY_LOG_DIR}\"")
-add_dependencies(lifecycle_test dorviutil)
+# Each of these serves its service through the in-process fake service, built
+# on xmlrpc-c's Abyss server, which is not built for Windows here; the Windows
+# build has a life-cycle test of its own (tests/windows).
+if(NOT WIN32)
+    norvo_add_test(fault_test SERVICE
+        SOURCES reliability/fault_test.cpp
+        LIBS norvoclient norvo_fake_service)
 
-# reliability_registry_file(<file> <folder>): writes a registry file whose
-# "ProgramData" value names <folder>, so that no folder of this machine is
-# written into the sources.
-function(reliability_registry_file file folder)
-    string(REPLACE "\\" "\\\\" escaped "${folder}")
-    string(REPLACE "\"" "\\\"" escaped "${escaped}")
-    file(CONFIGURE OUTPUT ${file}
-         CONTENT "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZARN\\DORVI]\n\"ProgramData\"=\"@escaped@\"\n"
-         @ONLY)
-endfunction()
+    # Built from the library's objects: its clients are given a short deadline.
+    norvo_add_test(deadline_test SERVICE
+        SOURCES reliability/deadline_test.cpp
+        LIBS norvoclient_objects norvo_fake_service)
 
-# A data folder of the build tree that the inventory test rewrites.
-set(RELIABILITY_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/data)
-reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg ${RELIABILITY_DATA_DIR})
+    norvo_add_test(load_test SERVICE
+        SOURCES reliability/load_test.cpp
+        LIBS norvoclient norvo_fake_service
+        TIMEOUT 1200)
 
-norvo_add_test(dorvi_concurrency_test SERVICE
-    SOURCES reliability/dorvi_concurrency_test.cpp
-    LIBS dorviutil norvo_fake_service
-    ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg
-    LABEL concurrency)
-target_compile_definitions(dorvi_concurrency_test PRIVATE
-    "RELIABILITY_DATA_DIR=\"${RELIABILITY_DATA_DIR}\"")
+    norvo_add_test(client_concurrency_test SERVICE
+        SOURCES reliability/client_concurrency_test.cpp
+        LIBS norvoclient norvo_fake_service glog::glog
+        LABEL concurrency)
 
-# The marker password's inventory lives in the sources, read only.
-reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg
-                          ${CMAKE_CURRENT_SOURCE_DIR}/reliability/data/secrets)
-norvo_add_test(secrets_test SERVICE
-    SOURCES reliability/secrets_test.cpp
-    LIBS dorviutil norvo_fake_service glog::glog
-    ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg)
+    # The lifecycle test's glog writes into the build tree; the test sets
+    # GLOG_log_dir itself, since a test's ENV can hold one variable only.
+    set(RELIABILITY_LOG_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/logs)
+    file(MAKE_DIRECTORY ${RELIABILITY_LOG_DIR})
+
+    # Loads the support library by itself: it links neither library.
+    norvo_add_test(lifecycle_test SERVICE
+        SOURCES reliability/lifecycle_test.cpp
+        LIBS norvo_fake_service ${CMAKE_DL_LIBS}
+        ENV ${RELIABILITY_NO_REGISTRY}
+        TIMEOUT 600)
+    target_include_directories(lifecycle_test PRIVATE ${PROJECT_SOURCE_DIR}/include)
+    target_compile_definitions(lifecycle_test PRIVATE "DORVIUTIL_PATH=\"$<TARGET_FILE:dorviutil>\""
+                                                      "RELIABILITY_LOG_DIR=\"${RELIABILITY_LOG_DIR}\"")
+    add_dependencies(lifecycle_test dorviutil)
+
+    # reliability_registry_file(<file> <folder>): writes a registry file whose
+    # "ProgramData" value names <folder>, so that no folder of this machine is
+    # written into the sources.
+    function(reliability_registry_file file folder)
+        string(REPLACE "\\" "\\\\" escaped "${folder}")
+        string(REPLACE "\"" "\\\"" escaped "${escaped}")
+        file(CONFIGURE OUTPUT ${file}
+             CONTENT "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZARN\\DORVI]\n\"ProgramData\"=\"@escaped@\"\n"
+             @ONLY)
+    endfunction()
+
+    # A data folder of the build tree that the inventory test rewrites.
+    set(RELIABILITY_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/data)
+    reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg ${RELIABILITY_DATA_DIR})
+
+    norvo_add_test(dorvi_concurrency_test SERVICE
+        SOURCES reliability/dorvi_concurrency_test.cpp
+        LIBS dorviutil norvo_fake_service
+        ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg
+        LABEL concurrency)
+    target_compile_definitions(dorvi_concurrency_test PRIVATE
+        "RELIABILITY_DATA_DIR=\"${RELIABILITY_DATA_DIR}\"")
+
+    # The marker password's inventory lives in the sources, read only.
+    reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg
+                              ${CMAKE_CURRENT_SOURCE_DIR}/reliability/data/secrets)
+    norvo_add_test(secrets_test SERVICE
+        SOURCES reliability/secrets_test.cpp
+        LIBS dorviutil norvo_fake_service glog::glog
+        ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg)
+endif()
 
 # Replaces the global allocation functions: a process of its own, built from
 # the library's objects (the codec is internal).
@@ -79,8 +85,10 @@ norvo_add_test(password_wipe_test
     ENV ${RELIABILITY_NO_REGISTRY})
 
 # The secrets check over the demo road: the simulated NAS, the example provider
-# walk and norvoctl, a marker password accepted once and refused once.
-if(EXISTS ${PROJECT_SOURCE_DIR}/examples/provider_walk/CMakeLists.txt AND
+# walk and norvoctl, a marker password accepted once and refused once. A
+# Linux road: the Linux simulator, provider_walk and norvoctl, and a shell
+# script.
+if(NOT WIN32 AND EXISTS ${PROJECT_SOURCE_DIR}/examples/provider_walk/CMakeLists.txt AND
    EXISTS ${PROJECT_SOURCE_DIR}/tools/nas-simulator/CMakeLists.txt AND
    EXISTS ${PROJECT_SOURCE_DIR}/tools/norvoctl/CMakeLists.txt)
     add_test(NAME reliability.secrets_demo_road
@@ -96,6 +104,7 @@ endif()
 
 # --- Fuzzing ---
 option(NORVO_BUILD_FUZZ "Build the libFuzzer targets (Clang only)" OFF)
-if(NORVO_BUILD_FUZZ)
+# libFuzzer does not exist for mingw-w64.
+if(NORVO_BUILD_FUZZ AND NOT WIN32)
     add_subdirectory(fuzz)
 endif()

@@ -1,12 +1,34 @@
 // nas-simulator as a child process, and the state files it is started with.
+// On Windows the simulator is the Linux program, started around the test
+// program by tests/windows/with_simulator.
 
 #pragma once
+
+#include <string>
+
+#ifdef _WIN32
+
+namespace zarn::simulator::testing {
+
+// The password of the simulator that with_simulator started, which it hands
+// over in NAS_SIMULATOR_PASSWORD.
+const std::string& ExamplePassword();
+
+// The simulator that with_simulator started for this test program with the
+// example state; throws std::runtime_error when the program runs without it.
+class RunningSimulator {
+  public:
+    RunningSimulator();
+};
+
+}  // namespace zarn::simulator::testing
+
+#else
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -89,3 +111,5 @@ class RunningSimulator {
 };
 
 }  // namespace zarn::simulator::testing
+
+#endif

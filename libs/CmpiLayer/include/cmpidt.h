@@ -7,8 +7,13 @@
 
 // Every class of the layer keeps default visibility, so that its type
 // information (above all CmpiStatus, thrown by value) is one type across
-// libraries built with hidden visibility.
+// libraries built with hidden visibility. Windows modules tell types apart by
+// their names, so the layer needs no mark there.
+#if defined(__GNUC__) && !defined(_WIN32)
 #define CMPI_LAYER_VISIBLE __attribute__((visibility("default")))
+#else
+#define CMPI_LAYER_VISIBLE
+#endif
 
 typedef uint32_t CMPICount;
 typedef uint32_t CMPIUint32;
