@@ -52,6 +52,17 @@ norvo::LunInfo NewLunRequest() {
     return lun;
 }
 
+// The raw list call frees xmlrpc-c's value tree before its caller frees the
+// records, as the client library frees its reply document before its caller
+// frees the records: both sides hand the heap back in the same order.
+std::vector<raw::Lun> RawLunList(raw::Client& raw, int32_t size) {
+    return raw::WalkLunList(raw.Call(wire::kGetLunList, raw::ReadParams(size)));
+}
+
+raw::IscsiAll RawIscsiAllInfo(raw::Client& raw, int32_t size) {
+    return raw::WalkIscsiAllInfo(raw.Call(wire::kGetIscsiAllInfo, raw::ReadParams(size)));
+}
+
 // --- A small read ---
 
 void GetLunInfo(benchmark::State& state) {
@@ -74,40 +85,47 @@ void GetLunInfo(benchmark::State& state) {
 
 // --- Registration: init, login, release ---
 
-// Registration keeps the shared connection, on both sides.
-void RawInitRelease(raw::Client& raw) {
+// State-changing requests go out on a connection of their own, closed
+// afterwards, on both sides: the client library sends registration and
+// every write that way, so that a request reaches the service at most once.
+xmlrpc_c::value Fresh(const std::string& method, const xmlrpc_c::paramList& params) {
+    return raw::Client().Call(method, params);
+}
+
+void RawInitRelease() {
     xmlrpc_c::paramList init;
     init.add(Str(wire::kHost));
     init.add(Int(1));
     init.add(Int(0));
     init.add(Int(wire::kTimeoutMs));
-    const int32_t clientID = raw::WalkInt(raw.Call(wire::kInit, init), "clientID");
-    const xmlrpc_c::paramList login = raw::WriteParams(clientID, {Str("bench"), Str(""), Str("")});
-    raw::CheckResult(raw.Call(wire::kLogin, login));
+    const int32_t clientID = raw::WalkInt(Fresh(wire::kInit, init), "clientID");
+    raw::CheckResult(
+        Fresh(wire::kLogin, raw::WriteParams(clientID, {Str("bench"), Str(""), Str("")})));
     xmlrpc_c::paramList release;
     release.add(Int(clientID));
-    Expect(xmlrpc_c::value_int(raw.Call(wire::kRelease, release)) == 0, "release refused");
+    Expect(xmlrpc_c::value_int(Fresh(wire::kRelease, release)) == 0, "release refused");
 }
 
 void InitRelease(benchmark::State& state) {
     Guarded(state, [&] {
         norvo::Norvo& ours = OurFreshClient();
-        raw::Client& raw = RawClient();
+        raw::RaiseReplyLimit();
         Paired(
             state, 1,
             [&] {
                 ours.Init();
                 ours.Release();
             },
-            [&] { RawInitRelease(raw); });
+            [&] { RawInitRelease(); });
     });
 }
 
-// --- LUN creation: the duplicate check, the space check, the create ---
+// --- LUN creation: the duplicate check and the space check over the kept
+// connection, the create over a fresh one ---
 
-void RawCreateLun(raw::Client& raw, const norvo::LunInfo& request, bool freshWriteConnection) {
+void RawCreateLun(raw::Client& raw, const norvo::LunInfo& request) {
     const int32_t id = kCreateCheckListSize;
-    for (const raw::Lun& lun : raw::WalkLunList(raw.Call(wire::kGetLunList, raw::ReadParams(id)))) {
+    for (const raw::Lun& lun : RawLunList(raw, id)) {
         Expect(lun.lunName != request.lunName, "duplicate");
     }
     const raw::Pool pool =
@@ -117,20 +135,17 @@ void RawCreateLun(raw::Client& raw, const norvo::LunInfo& request, bool freshWri
     const xmlrpc_c::paramList create =
         raw::WriteParams(id, {Int(0), Str(request.lunName), Int(gib), Str(request.poolID),
                               Str(std::to_string(request.sectorSize))});
-    const xmlrpc_c::value created = freshWriteConnection
-                                        ? raw::Client().Call(wire::kCreateBlockBasedLun, create)
-                                        : raw.Call(wire::kCreateBlockBasedLun, create);
-    benchmark::DoNotOptimize(raw::WalkInt(created, "lunIndex"));
+    benchmark::DoNotOptimize(raw::WalkInt(Fresh(wire::kCreateBlockBasedLun, create), "lunIndex"));
 }
 
-void CreateLun(benchmark::State& state, bool freshWriteConnection) {
+void CreateLun(benchmark::State& state) {
     Guarded(state, [&] {
         norvo::Norvo& ours = OurClient(kCreateCheckListSize);
         raw::Client& raw = RawClient();
         const norvo::LunInfo request = NewLunRequest();
         Paired(
             state, 1, [&] { benchmark::DoNotOptimize(ours.CreateLun(request)); },
-            [&] { RawCreateLun(raw, request, freshWriteConnection); });
+            [&] { RawCreateLun(raw, request); });
     });
 }
 
@@ -147,10 +162,8 @@ void GetLunList(benchmark::State& state) {
                 Expect(ours.GetLunList().size() == static_cast<size_t>(size), "wrong list size");
             },
             [&] {
-                Expect(
-                    raw::WalkLunList(raw.Call(wire::kGetLunList, raw::ReadParams(size))).size() ==
-                        static_cast<size_t>(size),
-                    "wrong list size");
+                Expect(RawLunList(raw, size).size() == static_cast<size_t>(size),
+                       "wrong list size");
             });
     });
 }
@@ -167,9 +180,8 @@ void GetIscsiAllInfo(benchmark::State& state) {
                     "wrong target count");
             },
             [&] {
-                Expect(raw::WalkIscsiAllInfo(
-                           raw.Call(wire::kGetIscsiAllInfo, raw::ReadParams(kIscsiSize)))
-                               .targets.size() == static_cast<size_t>(kIscsiSize),
+                Expect(RawIscsiAllInfo(raw, kIscsiSize).targets.size() ==
+                           static_cast<size_t>(kIscsiSize),
                        "wrong target count");
             });
     });
@@ -181,18 +193,20 @@ void PerCall(benchmark::internal::Benchmark* b) {
 }
 
 // Each iteration is two calls of each side (paired.h): at 10000 LUNs about two
-// seconds, so a repetition holds one of them; more repetitions make up.
+// seconds, so a repetition holds one of them; more repetitions make up. 48000
+// LUNs is the largest list whose reply stays under the 64 MiB limit.
 void ListSizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Repetitions(7)->UseRealTime()->Unit(
-        benchmark::kMillisecond);
+    for (const int64_t size : wire::kListSizes) {
+        b->Arg(size);
+    }
+    b->Repetitions(7)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
 BENCHMARK(GetLunInfo)->Name("GetLunInfo")->Apply(PerCall);
 BENCHMARK(InitRelease)->Name("InitRelease")->Apply(PerCall);
-BENCHMARK_CAPTURE(CreateLun, shared, false)->Name("CreateLun")->Apply(PerCall);
-BENCHMARK_CAPTURE(CreateLun, fresh, true)->Name("CreateLun/fresh-write")->Apply(PerCall);
+BENCHMARK(CreateLun)->Name("CreateLun")->Apply(PerCall);
 BENCHMARK(GetLunList)->Name("GetLunList")->Apply(ListSizes);
 BENCHMARK(GetIscsiAllInfo)
     ->Name("GetIscsiAllInfo/1000")

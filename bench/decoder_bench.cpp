@@ -1,16 +1,18 @@
-// The value layer and the decoders alone, on replies already parsed: no
-// network and no XML parse, so the library's own cost per record shows, and
-// its growth with the size of a reply. The raw twin walks the same reply as
-// xmlrpc-c parsed it, with xmlrpc-c's C interface.
+// The reply parser, the value layer and the decoders, on reply bytes already
+// in memory: no network, so the library's own cost per record shows, and its
+// growth with the size of a reply. The raw twin parses the same bytes with
+// xmlrpc-c and walks its values with xmlrpc-c's C interface.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <xmlrpc-c/base.h>
+#include <expat.h>
 #include <xmlrpc-c/base.hpp>
+#include <xmlrpc-c/xml.hpp>
 
 #include "paired.h"
 #include "raw_client.h"
@@ -28,18 +30,22 @@ namespace {
 using norvo::xmlrpc::XmlRpcMap;
 using norvo::xmlrpc::XmlRpcResponse;
 
-// The reply as our parser reads it from xmlrpc-c's own XML of it.
+// What libcurl hands the write callback at a time, as the transport asks.
+constexpr size_t kChunk = 64 * 1024;
+
+norvo::xmlrpc::Value Parse(const std::string& xml) {
+    return norvo::xmlrpc::ParseReply("bench", xml.data(), xml.size(), kChunk);
+}
+
+xmlrpc_c::value RawParse(const std::string& xml) {
+    xmlrpc_c::rpcOutcome outcome;
+    xmlrpc_c::xml::parseResponse(xml, &outcome);
+    return outcome.getResult();
+}
+
+// The reply as our parser reads it from its bytes.
 norvo::xmlrpc::Value Ours(const xmlrpc_c::value& reply) {
-    xmlrpc_env env;
-    xmlrpc_env_init(&env);
-    xmlrpc_mem_block* const xml = xmlrpc_mem_block_new(&env, 0);
-    xmlrpc_serialize_response(&env, xml, reply.cValueP);
-    const norvo::xmlrpc::Value value =
-        norvo::xmlrpc::ParseReply("bench", static_cast<const char*>(xmlrpc_mem_block_contents(xml)),
-                                  xmlrpc_mem_block_size(xml));
-    xmlrpc_mem_block_free(xml);
-    xmlrpc_env_clean(&env);
-    return value;
+    return Parse(ResponseXml(reply));
 }
 
 void SizesUpTo10k(benchmark::internal::Benchmark* b) {
@@ -83,6 +89,32 @@ void LunListPaired(benchmark::State& state) {
                     .data());
         },
         [&] { benchmark::DoNotOptimize(raw::WalkLunList(reply).data()); });
+}
+
+// --- The parse alone: reply bytes to values, and freeing them ---
+
+void ParseLunListPaired(benchmark::State& state) {
+    const std::string xml = ResponseXml(LunListReply(static_cast<uint32_t>(state.range(0))));
+    raw::RaiseReplyLimit();
+    Paired(
+        state, 1, [&] { benchmark::DoNotOptimize(Parse(xml).Type()); },
+        [&] { benchmark::DoNotOptimize(RawParse(xml).type()); });
+}
+
+// expat over the same bytes, chunk by chunk, with no handlers: what any
+// parser built on it cannot go below.
+void ParseLunListExpatFloor(benchmark::State& state) {
+    const std::string xml = ResponseXml(LunListReply(static_cast<uint32_t>(state.range(0))));
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        for (size_t at = 0; at < xml.size(); at += kChunk) {
+            const size_t n = std::min(kChunk, xml.size() - at);
+            benchmark::DoNotOptimize(
+                XML_Parse(parser, xml.data() + at, static_cast<int>(n), XML_FALSE));
+        }
+        benchmark::DoNotOptimize(XML_Parse(parser, nullptr, 0, XML_TRUE));
+        XML_ParserFree(parser);
+    }
 }
 
 // --- A struct of many members: the volumes, one member per volume ---
@@ -163,6 +195,11 @@ void EnclosureNestedWalkReference(benchmark::State& state) {
 BENCHMARK(LunListOurs)->Name("Walk/LunList/ours")->Apply(SizesUpTo10k);
 BENCHMARK(LunListRaw)->Name("Walk/LunList/raw")->Apply(SizesUpTo10k);
 BENCHMARK(LunListPaired)->Name("Walk/LunList")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseLunListPaired)->Name("Parse/LunList")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseLunListExpatFloor)
+    ->Name("Parse/LunList/expat-floor")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Volumes)->Name("Volumes/decode")->Apply(SizesUpTo10k);
 BENCHMARK(EnclosureWithCompletion)->Name("Enclosure/decode+completion")->Apply(SizesUpTo10k);
 BENCHMARK(EnclosureCompletion)->Name("Enclosure/completion")->Apply(SizesUpTo10k);

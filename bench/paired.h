@@ -6,6 +6,9 @@
 // Each iteration runs blocks in the order ours, raw, raw, ours: a call finds
 // the heap as the other side or as its own side left it, and large replies
 // make that difference visible, so each side meets both cases equally often.
+// For the same reason both sides must hand memory back in the same order: the
+// scenarios free the reply's values before the records, as the client library
+// does.
 // One untimed call of each side comes first: the first large call of a
 // repetition would otherwise pay alone for growing the heap again. Reported
 // as user counters:

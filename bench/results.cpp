@@ -88,9 +88,27 @@ void AddResultFile(const std::string& file, Results& results) {
     std::string line;
     while (std::getline(lines, line)) {
         const json entry = json::parse(line, nullptr, false);
-        if (!entry.is_discarded() && entry.is_object() && entry.contains("peak_kib")) {
-            results.peakKib[entry.at("name").get<std::string>()] =
-                entry.at("peak_kib").get<double>();
+        if (entry.is_discarded() || !entry.is_object() || !entry.contains("name")) {
+            continue;
+        }
+        const std::string name = entry.at("name").get<std::string>();
+        if (entry.contains("bytes")) {
+            results.replyBytes[name] = entry.at("bytes").get<double>();
+        }
+        if (!entry.contains("peak_kib")) {
+            continue;
+        }
+        // Runs of one figure alternate with runs of another (A B B A): the
+        // mean of them.
+        const int runs = ++results.processRuns[name];
+        const auto mean = [runs](std::map<std::string, double>& into, const std::string& key,
+                                 double value) {
+            double& m = into[key];
+            m += (value - m) / runs;
+        };
+        mean(results.peakKib, name, entry.at("peak_kib").get<double>());
+        if (entry.contains("median_us")) {
+            mean(results.processMicros, name, entry.at("median_us").get<double>());
         }
     }
 }

@@ -3,7 +3,8 @@
 // The figures that the runs of scripts/bench left behind, read back: Google
 // Benchmark's JSON files (medians of repetitions, user counters of paired
 // benchmarks, complexity fits), the Python script's timings in the same
-// shape, and files of peak-memory lines ({"name": ..., "peak_kib": ...}).
+// shape, and files of lines of one process each ({"name": ..., "peak_kib":
+// ..., "median_us": ...}, or {"name": ..., "bytes": ...} for a reply's size).
 
 #include <map>
 #include <optional>
@@ -20,10 +21,13 @@ struct Pair {
 };
 
 struct Results {
-    std::map<std::string, Pair> pairs;           // by run name
-    std::map<std::string, double> microseconds;  // medians, by run name
-    std::map<std::string, double> peakKib;       // by name
-    std::map<std::string, double> bigOMicros;    // complexity coefficient, by family name
+    std::map<std::string, Pair> pairs;            // by run name
+    std::map<std::string, double> microseconds;   // medians, by run name
+    std::map<std::string, double> peakKib;        // by name; the mean when a name repeats
+    std::map<std::string, double> processMicros;  // median of a process's calls; mean, as above
+    std::map<std::string, double> replyBytes;     // by name
+    std::map<std::string, double> bigOMicros;     // complexity coefficient, by family name
+    std::map<std::string, int> processRuns;       // lines read per name
 };
 
 // Adds what `file` holds; a file that is neither form adds nothing.

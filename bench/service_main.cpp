@@ -67,7 +67,7 @@ int main() {
         zarn::bench::LoopbackServer server(
             wire::kPort, [&cache](const CallSummary& call) { return cache.Get(call); });
         // The replies the scenarios ask for, built before anyone is timed.
-        for (const int32_t size : {1, 100, 1000, 10000}) {
+        for (const int32_t size : wire::kListSizes) {
             cache.Get({wire::kInit, size});
             cache.Get({wire::kLogin, size});
             cache.Get({wire::kRelease, size});

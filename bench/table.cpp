@@ -56,7 +56,7 @@ void Table::Row(const std::string& scenario, const std::string& ours, const std:
 }
 
 void Table::Print() const {
-    const char* header[] = {"scenario", "ours", "raw twin", "ratio", "target", "met"};
+    const char* header[] = {"scenario", "ours", "reference", "ratio", "target", "met"};
     size_t width[6] = {};
     for (size_t i = 0; i < 6; ++i) {
         width[i] = std::string(header[i]).size();

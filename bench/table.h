@@ -1,7 +1,8 @@
 #pragma once
 
 // The closing table of scripts/bench: one row per scenario with our figure,
-// the raw twin's, their ratio and the target; printed as Markdown.
+// a reference figure (the raw twin's, Python's, or the size of the reply),
+// their ratio and the target; printed as Markdown.
 
 #include <optional>
 #include <string>

@@ -20,6 +20,10 @@ inline constexpr char kCreateBlockBasedLun[] = "zarnRemoteAPI.createBlockBasedLu
 inline constexpr char kGetIscsiAllInfo[] = "zarnRemoteAPI.getIscsiAllInfo";
 inline constexpr char kGetEnclosure[] = "zarnRemoteAPI.getEnclosure";
 
+// The list sizes of the scenarios: 48000 LUNs is the largest list whose
+// reply stays under the 64 MiB limit of reply XML.
+inline constexpr int kListSizes[] = {1, 100, 1000, 10000, 48000};
+
 // The request time limit every read and write carries.
 inline constexpr int kTimeoutMs = 30000;
 

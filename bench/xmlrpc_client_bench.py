@@ -7,7 +7,9 @@ result code and walked into plain objects holding the same members as the
 client library's records.
 
     xmlrpc_client_bench.py --out results.json   time the scenarios (median of rounds)
-    xmlrpc_client_bench.py --peak N             one getLunList of N LUNs; print the peak
+    xmlrpc_client_bench.py --peak N [--calls K] K getLunList calls of N LUNs (default 1);
+                                                print the peak and the median time, as
+                                                norvo_bench_peak does
 
 Needs the bench service on 127.0.0.1:11169 (scripts/bench starts it).
 """
@@ -103,22 +105,31 @@ def peak_kib():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", help="write the timings here as JSON")
-    parser.add_argument("--peak", type=int, help="one getLunList of this size, then the peak")
+    parser.add_argument("--peak", type=int, help="getLunList calls of this size, then the peak")
+    parser.add_argument("--calls", type=int, default=1, help="how many calls --peak makes")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--sizes", type=int, nargs="*", default=LIST_SIZES,
+                        help="the list sizes that --out times")
     parser.add_argument("--round-seconds", type=float, default=0.5)
     args = parser.parse_args()
 
     proxy = xmlrpc.client.ServerProxy(ENDPOINT)
     if args.peak is not None:
-        luns = get_lun_list(proxy, args.peak)
-        if len(luns) != args.peak:
-            sys.exit("xmlrpc_client_bench: %d LUNs instead of %d" % (len(luns), args.peak))
-        print(json.dumps({"name": "GetLunList/python/%d" % args.peak, "peak_kib": peak_kib()}))
+        times = []
+        for _ in range(max(1, args.calls)):
+            # Freeing the records is part of a call, as in norvo_bench_peak.
+            start = time.perf_counter()
+            count = len(get_lun_list(proxy, args.peak))
+            times.append(time.perf_counter() - start)
+            if count != args.peak:
+                sys.exit("xmlrpc_client_bench: %d LUNs instead of %d" % (count, args.peak))
+        print(json.dumps({"name": "GetLunList/python/%d" % args.peak, "peak_kib": peak_kib(),
+                          "median_us": round(statistics.median(times) * 1e6, 1)}))
         return
 
     results = [result("GetLunInfo/python",
                       median_time(lambda: get_lun_info(proxy), args.rounds, args.round_seconds))]
-    for size in LIST_SIZES:
+    for size in args.sizes:
         results.append(result("GetLunList/python/%d" % size,
                               median_time(lambda: get_lun_list(proxy, size), args.rounds,
                                           args.round_seconds)))

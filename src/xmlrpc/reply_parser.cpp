@@ -39,36 +39,60 @@ enum class Kind : uint8_t {
     Unknown,
 };
 
-Kind Classify(const char* name) {
-    static const std::pair<const char*, Kind> kNames[] = {
-        {"value", Kind::Value},
-        {"member", Kind::Member},
-        {"name", Kind::Name},
-        {"string", Kind::String},
-        {"int", Kind::Int},
-        {"struct", Kind::Struct},
-        {"boolean", Kind::Boolean},
-        {"array", Kind::Array},
-        {"data", Kind::Data},
-        {"i4", Kind::Int},
-        {"double", Kind::Double},
-        {"i8", Kind::I8},
-        {"ex:i8", Kind::I8},
-        {"dateTime.iso8601", Kind::DateTime},
-        {"base64", Kind::Base64},
-        {"nil", Kind::Nil},
-        {"ex:nil", Kind::Nil},
-        {"param", Kind::Param},
-        {"params", Kind::Params},
-        {"fault", Kind::Fault},
-        {"methodResponse", Kind::MethodResponse},
-    };
-    for (const auto& [text, kind] : kNames) {
-        if (std::strcmp(name, text) == 0) {
-            return kind;
+// Whether the element name `name` is `text`; stops at the first difference,
+// so it reads no byte of `name` past its end.
+template <size_t N>
+bool Is(const char* name, const char (&text)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (name[i] != text[i]) {
+            return false;
         }
     }
-    return Kind::Unknown;
+    return true;
+}
+
+// Called for every element of a reply: one branch on the first letter, then
+// one comparison or two, instead of a walk through all the names.
+Kind Classify(const char* name) {
+    switch (name[0]) {
+        case 'v':
+            return Is(name, "value") ? Kind::Value : Kind::Unknown;
+        case 'm':
+            return Is(name, "member")           ? Kind::Member
+                   : Is(name, "methodResponse") ? Kind::MethodResponse
+                                                : Kind::Unknown;
+        case 'n':
+            return Is(name, "name") ? Kind::Name : Is(name, "nil") ? Kind::Nil : Kind::Unknown;
+        case 's':
+            return Is(name, "string")   ? Kind::String
+                   : Is(name, "struct") ? Kind::Struct
+                                        : Kind::Unknown;
+        case 'i':
+            return Is(name, "int") || Is(name, "i4") ? Kind::Int
+                   : Is(name, "i8")                  ? Kind::I8
+                                                     : Kind::Unknown;
+        case 'b':
+            return Is(name, "boolean")  ? Kind::Boolean
+                   : Is(name, "base64") ? Kind::Base64
+                                        : Kind::Unknown;
+        case 'a':
+            return Is(name, "array") ? Kind::Array : Kind::Unknown;
+        case 'd':
+            return Is(name, "data")               ? Kind::Data
+                   : Is(name, "double")           ? Kind::Double
+                   : Is(name, "dateTime.iso8601") ? Kind::DateTime
+                                                  : Kind::Unknown;
+        case 'p':
+            return Is(name, "param")    ? Kind::Param
+                   : Is(name, "params") ? Kind::Params
+                                        : Kind::Unknown;
+        case 'f':
+            return Is(name, "fault") ? Kind::Fault : Kind::Unknown;
+        case 'e':
+            return Is(name, "ex:i8") ? Kind::I8 : Is(name, "ex:nil") ? Kind::Nil : Kind::Unknown;
+        default:
+            return Kind::Unknown;
+    }
 }
 
 bool IsScalar(Kind k) {
@@ -79,7 +103,16 @@ bool IsScalar(Kind k) {
 // Multilingual Plane: the XML-RPC library refuses the others, and replies
 // it refuses are refused here as well.
 bool OutsideBmp(const char* s, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    // Eight bytes at a time while they are ASCII, as nearly all texts are.
+    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) {
+            break;
+        }
+    }
+    for (; i < n; ++i) {
         if (static_cast<unsigned char>(s[i]) >= 0xF0) {
             return true;
         }

@@ -93,6 +93,10 @@ class Value {
     const Document* DocumentOf() const { return doc.get(); }
     uint32_t NodeIndex() const { return index; }
 
+    // Points this handle at another node of its document: no reference
+    // count changes, which a walk over many thousand values notices.
+    void Rebind(uint32_t node) { index = node; }
+
   private:
     std::shared_ptr<const Document> doc;
     uint32_t index = 0;

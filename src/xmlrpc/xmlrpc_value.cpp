@@ -70,23 +70,73 @@ std::vector<XmlRpcValue> XmlRpcValue::ToList() const {
     Expect(*this, ValueType::Array);
     std::vector<XmlRpcValue> list;
     list.reserve(value.Count());
-    value.ForEachChild([&list](std::string_view, const Value& element) {
-        list.emplace_back(element, std::string());
-    });
+    const Document& doc = *value.DocumentOf();
+    for (uint32_t i = doc.nodes[value.NodeIndex()].first; i != kNoNode; i = doc.nodes[i].next) {
+        list.emplace_back(value, std::string()).value.Rebind(i);
+    }
     return list;
 }
+
+namespace {
+
+// Adds the members of the struct `s` to the empty `map`, in byte-wise key
+// order; a repeated member: the last one wins. When `slots` is given, it
+// receives each member's entry in the order of the reply.
+void FillMap(const Value& s, XmlRpcMap& map, std::vector<XmlRpcMap::iterator>* slots) {
+    const Document& doc = *s.DocumentOf();
+    for (uint32_t i = doc.nodes[s.NodeIndex()].first; i != kNoNode; i = doc.nodes[i].next) {
+        const std::string_view key = doc.KeyOf(doc.nodes[i]);
+        // Replies list members in key order, so the end is the usual place;
+        // an entry already there is a repeated member, and the last one wins.
+        const auto it = map.try_emplace(map.end(), std::string(key), s, std::string(key));
+        it->second.value.Rebind(i);
+        if (slots != nullptr) {
+            slots->push_back(it);
+        }
+    }
+}
+
+}  // namespace
 
 XmlRpcMap XmlRpcValue::ToMap() const {
     Expect(*this, ValueType::Struct);
     XmlRpcMap map;
-    value.ForEachChild([&map](std::string_view key, const Value& member) {
-        std::string text(key);
-        // A repeated member: the last one wins.
-        const auto [it, inserted] = map.try_emplace(text, member, text);
-        if (!inserted) {
-            it->second.value = member;
+    FillMap(value, map, nullptr);
+    return map;
+}
+
+StructList::StructList(const XmlRpcValue& list) : array(list.value) {
+    Expect(list, ValueType::Array);
+    next = array.DocumentOf()->nodes[array.NodeIndex()].first;
+}
+
+const XmlRpcMap& StructList::Next() {
+    const Document& doc = *array.DocumentOf();
+    const uint32_t element = next;
+    next = doc.nodes[element].next;
+    if (doc.nodes[element].type != ValueType::Struct) {
+        XmlRpcValue named(array, std::string());
+        named.value.Rebind(element);
+        static_cast<void>(named.ToMap());  // throws the struct conversion error
+    }
+    const Node& members = doc.nodes[element];
+    bool same = members.count == slots.size();
+    size_t k = 0;
+    for (uint32_t i = members.first; same && i != kNoNode; i = doc.nodes[i].next, ++k) {
+        same = doc.KeyOf(doc.nodes[i]) == slots[k]->first;
+    }
+    if (same) {
+        k = 0;
+        for (uint32_t i = members.first; i != kNoNode; i = doc.nodes[i].next, ++k) {
+            slots[k]->second.value.Rebind(i);
         }
-    });
+        return map;
+    }
+    map.clear();
+    slots.clear();
+    Value s = array;
+    s.Rebind(element);
+    FillMap(s, map, &slots);
     return map;
 }
 

@@ -72,14 +72,37 @@ class RequestParams : public std::vector<Value> {
 // not allowed." for an empty sequence, appending nothing.
 void AddList(RequestParams& params, const std::vector<XmlRpcValue>& list);
 
+// The structs of an array one after another, each as an XmlRpcMap. The
+// elements of a list share their keys, so one map serves them all: when a
+// struct has the same keys in the same order as the one before, only the
+// values of the map are re-pointed, and no map is built or freed per element.
+class StructList {
+  public:
+    // Throws the conversion error of ToList when `array` is no array.
+    explicit StructList(const XmlRpcValue& array);
+
+    uint32_t Size() const { return array.Count(); }
+    bool AtEnd() const { return next == kNoNode; }
+    // The members of the next element, as ToMap gives them (and with its
+    // error when the element is no struct); valid until the next call.
+    const XmlRpcMap& Next();
+
+  private:
+    Value array;
+    uint32_t next = kNoNode;
+    XmlRpcMap map;
+    // The map's entries in the order of the last struct's members.
+    std::vector<XmlRpcMap::iterator> slots;
+};
+
 // Decodes an array of structs, element by element in array order.
 template <class Record>
 std::vector<Record> ToRecords(const XmlRpcValue& array, Record (*decode)(const XmlRpcMap&)) {
-    const std::vector<XmlRpcValue> elements = array.ToList();
+    StructList elements(array);
     std::vector<Record> records;
-    records.reserve(elements.size());
-    for (const XmlRpcValue& element : elements) {
-        records.push_back(decode(element.ToMap()));
+    records.reserve(elements.Size());
+    while (!elements.AtEnd()) {
+        records.push_back(decode(elements.Next()));
     }
     return records;
 }
