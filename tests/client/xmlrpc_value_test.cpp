@@ -1,5 +1,7 @@
 #include "xmlrpc/xmlrpc_value.h"
 
+#include <utility>
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
+
+#include "xmlrpc/reply_parser.h"
 
 namespace zarn::norvo::xmlrpc {
 namespace {
@@ -137,6 +141,66 @@ TEST(AddListTest, AppendsOneArrayParameterOrRefusesAnEmptyList) {
     EXPECT_EQ(elements[0].name, "");
     EXPECT_EQ(ErrorOf([&] { AddList(params, {}); }), "Empty list is not allowed.");
     EXPECT_EQ(params.size(), 1u);
+}
+
+// --- Arrays of structs, as the list decoders walk them ---
+
+using Members = std::vector<std::pair<std::string, int>>;
+
+// What a decoder sees of one element: its members in key order, each named
+// by its key.
+Members Seen(const XmlRpcMap& map) {
+    Members seen;
+    for (const auto& [key, value] : map) {
+        EXPECT_EQ(value.name, key);
+        seen.emplace_back(key, value.ToInt());
+    }
+    return seen;
+}
+
+std::vector<Members> Walk(const std::string& elements) {
+    const std::string xml = "<methodResponse><params><param><value><array><data>" + elements +
+                            "</data></array></value></param></params></methodResponse>";
+    const XmlRpcValue list(ParseReply("m", xml.data(), xml.size()), "lunList");
+    return ToRecords(list, &Seen);
+}
+
+std::string Element(const Members& members) {
+    std::string xml = "<value><struct>";
+    for (const auto& [key, v] : members) {
+        xml += "<member><name>" + key + "</name><value><int>" + std::to_string(v) +
+               "</int></value></member>";
+    }
+    return xml + "</struct></value>";
+}
+
+TEST(ToRecordsTest, EveryElementIsSeenAsItsOwnMap) {
+    const std::vector<std::pair<std::vector<Members>, std::vector<Members>>> cases = {
+        // elements as sent, elements as seen
+        {{{{"a", 1}, {"b", 2}}, {{"a", 3}, {"b", 4}}},
+         {{{"a", 1}, {"b", 2}}, {{"a", 3}, {"b", 4}}}},
+        {{{{"a", 1}, {"b", 2}}, {{"a", 3}, {"c", 5}}, {{"a", 6}, {"b", 7}}},
+         {{{"a", 1}, {"b", 2}}, {{"a", 3}, {"c", 5}}, {{"a", 6}, {"b", 7}}}},
+        {{{{"b", 2}, {"a", 1}}, {{"a", 3}, {"b", 4}}},
+         {{{"a", 1}, {"b", 2}}, {{"a", 3}, {"b", 4}}}},
+        {{{{"a", 1}, {"a", 2}}, {{"a", 3}, {"a", 4}}}, {{{"a", 2}}, {{"a", 4}}}},
+        {{{{"a", 1}}, {}, {{"a", 2}}, {{"a", 2}, {"b", 0}}},
+         {{{"a", 1}}, {}, {{"a", 2}}, {{"a", 2}, {"b", 0}}}},
+    };
+    for (const auto& [sent, seen] : cases) {
+        std::string xml;
+        for (const Members& element : sent) {
+            xml += Element(element);
+        }
+        EXPECT_EQ(Walk(xml), seen) << xml;
+    }
+}
+
+TEST(ToRecordsTest, AnElementThatIsNoStructIsAConversionError) {
+    EXPECT_EQ(ErrorOf([] {
+                  Walk(Element({{"a", 1}}) + "<value><int>5</int></value>");
+              }),
+              "Conversion error: name=, what=Not struct type.  See type() method.");
 }
 
 }  // namespace
