@@ -39,12 +39,25 @@ size_t OnData(char* data, size_t, size_t n, void* user) {
     if (x.status != 200) {
         return 0;
     }
-    x.received += n;
-    if (x.received > HttpTransport::kReplySizeLimit) {
-        x.tooLarge = true;
-        return 0;
-    }
     try {
+        if (x.received == 0) {
+            curl_off_t announced = 0;
+            curl_easy_getinfo(x.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            // A reply announced beyond the limit is refused before its body.
+            if (announced > 0 &&
+                static_cast<uint64_t>(announced) > HttpTransport::kReplySizeLimit) {
+                x.tooLarge = true;
+                return 0;
+            }
+            if (announced > 0) {
+                x.parser.Expect(static_cast<size_t>(announced));
+            }
+        }
+        x.received += n;
+        if (x.received > HttpTransport::kReplySizeLimit) {
+            x.tooLarge = true;
+            return 0;
+        }
         x.parser.Feed(data, n);
     } catch (...) {
         x.failure = std::current_exception();

@@ -566,6 +566,13 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
     }
 }
 
+void ReplyParser::Expect(size_t bytes) {
+    // A list reply spends about 90 bytes of XML on each value and a quarter
+    // of its bytes on keys and texts.
+    state->doc->nodes.reserve(bytes / 80);
+    state->doc->text.reserve(bytes / 4);
+}
+
 void ReplyParser::Feed(const char* data, size_t size) {
     Parse(data, size, false);
 }

@@ -40,6 +40,10 @@ class ReplyParser {
     void Feed(const char* data, size_t size);
     void Finish();  // the body has ended
 
+    // The body will be about `bytes` long: room for its values is made once,
+    // instead of growing step by step. Call before the first Feed.
+    void Expect(size_t bytes);
+
     // After Finish.
     bool IsFault() const { return fault; }
     int32_t FaultCode() const { return faultCode; }

@@ -89,17 +89,18 @@ struct TimeStampReader {
 
 std::string ReadIntText(std::string_view element, std::string_view text, int64_t max,
                         int64_t& out) {
-    const std::string name = "<" + std::string(element) + ">";
+    // Built only for a message: most texts are good ones.
+    const auto name = [element] { return "<" + std::string(element) + ">"; };
     if (text.empty()) {
-        return name + " element content is empty";
+        return name() + " element content is empty";
     }
     if (IsSpace(text[0])) {
-        return name + " content " + Quoted(text) + " starts with white space";
+        return name() + " content " + Quoted(text) + " starts with white space";
     }
     const bool negative = text[0] == '-';
     const size_t start = text[0] == '+' || text[0] == '-' ? 1 : 0;
     if (start == text.size()) {
-        return name + " value " + Quoted(text) + " contains non-numerical junk";
+        return name() + " value " + Quoted(text) + " contains non-numerical junk";
     }
     // A magnitude, so that the most negative value, one beyond -max, fits.
     const uint64_t limit = static_cast<uint64_t>(max) + (negative ? 1 : 0);
@@ -107,7 +108,7 @@ std::string ReadIntText(std::string_view element, std::string_view text, int64_t
     bool outOfRange = false;
     for (size_t i = start; i < text.size(); ++i) {
         if (!IsDigit(text[i])) {
-            return name + " value " + Quoted(text) +
+            return name() + " value " + Quoted(text) +
                    " contains non-numerical junk: " + Quoted(text.substr(i));
         }
         const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
@@ -118,7 +119,7 @@ std::string ReadIntText(std::string_view element, std::string_view text, int64_t
         }
     }
     if (outOfRange) {
-        return name + " value " + std::string(text) + " is outside the range allowed by XML-RPC";
+        return name() + " value " + std::string(text) + " is outside the range allowed by XML-RPC";
     }
     out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
     return {};
