@@ -18,6 +18,22 @@ foreach(library_and_script IN ITEMS "norvoclient;src/norvoclient.map"
                      "typeinfo?name?for?*" "typeinfo?for?CmpiStatus")
 endforeach()
 
+# The export tables against their committed baseline: nothing of it may go.
+foreach(library IN ITEMS norvoclient dorviutil)
+    add_test(NAME windows.abi_exports_${library}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/abi_exports_test.sh
+                     ${NORVO_MINGW_OBJDUMP} $<TARGET_FILE:${library}>
+                     ${PROJECT_SOURCE_DIR}/abi/windows/lib${library}.dll.exports)
+endforeach()
+# ... and the check fails when a name of the baseline is gone.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows/gone.exports "_ZN4zarn5norvo14RemovedMemberEv\n")
+add_test(NAME windows.abi_exports_self_test
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/abi_exports_test.sh
+                 ${NORVO_MINGW_OBJDUMP} $<TARGET_FILE:norvoclient>
+                 ${CMAKE_CURRENT_BINARY_DIR}/windows/gone.exports)
+set_tests_properties(windows.abi_exports_self_test PROPERTIES
+                     PASS_REGULAR_EXPRESSION "are gone:\n  \\[D\\] _ZN4zarn5norvo14RemovedMemberEv")
+
 # A provider that includes <windows.h> before or after the library's headers.
 norvo_add_test(class_name_windows_header_test
     SOURCES windows/class_name_windows_first_test.cpp windows/class_name_windows_after_test.cpp
