@@ -80,5 +80,5 @@ if(NORVO_LINUX_SIMULATOR AND NORVO_LINUX_WRITE_INVENTORY)
                      ${PROJECT_SOURCE_DIR}/examples/nas-state.json)
     set_tests_properties(windows.provider_walk PROPERTIES
         RESOURCE_LOCK "management_service_port;windows_registry"
-        ENVIRONMENT "NORVO_WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}" TIMEOUT 300)
+        ENVIRONMENT "NORVO_WINE64=${NORVO_WINE64}" TIMEOUT 300)
 endif()
