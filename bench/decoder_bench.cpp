@@ -93,8 +93,10 @@ void LunListPaired(benchmark::State& state) {
 
 // --- The parse alone: reply bytes to values, and freeing them ---
 
-void ParseLunListPaired(benchmark::State& state) {
-    const std::string xml = ResponseXml(LunListReply(static_cast<uint32_t>(state.range(0))));
+using ReplyOfSize = xmlrpc_c::value (*)(uint32_t);
+
+void ParsePaired(benchmark::State& state, ReplyOfSize reply) {
+    const std::string xml = ResponseXml(reply(static_cast<uint32_t>(state.range(0))));
     raw::RaiseReplyLimit();
     Paired(
         state, 1, [&] { benchmark::DoNotOptimize(Parse(xml).Type()); },
@@ -103,8 +105,8 @@ void ParseLunListPaired(benchmark::State& state) {
 
 // expat over the same bytes, chunk by chunk, with no handlers: what any
 // parser built on it cannot go below.
-void ParseLunListExpatFloor(benchmark::State& state) {
-    const std::string xml = ResponseXml(LunListReply(static_cast<uint32_t>(state.range(0))));
+void ExpatFloor(benchmark::State& state, ReplyOfSize reply) {
+    const std::string xml = ResponseXml(reply(static_cast<uint32_t>(state.range(0))));
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate(nullptr);
         for (size_t at = 0; at < xml.size(); at += kChunk) {
@@ -195,10 +197,21 @@ void EnclosureNestedWalkReference(benchmark::State& state) {
 BENCHMARK(LunListOurs)->Name("Walk/LunList/ours")->Apply(SizesUpTo10k);
 BENCHMARK(LunListRaw)->Name("Walk/LunList/raw")->Apply(SizesUpTo10k);
 BENCHMARK(LunListPaired)->Name("Walk/LunList")->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseLunListPaired)->Name("Parse/LunList")->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseLunListExpatFloor)
+BENCHMARK_CAPTURE(ParsePaired, LunList, &LunListReply)
+    ->Name("Parse/LunList")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExpatFloor, LunList, &LunListReply)
     ->Name("Parse/LunList/expat-floor")
     ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParsePaired, IscsiAllInfo, &IscsiAllInfoReply)
+    ->Name("Parse/IscsiAllInfo")
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExpatFloor, IscsiAllInfo, &IscsiAllInfoReply)
+    ->Name("Parse/IscsiAllInfo/expat-floor")
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Volumes)->Name("Volumes/decode")->Apply(SizesUpTo10k);
 BENCHMARK(EnclosureWithCompletion)->Name("Enclosure/decode+completion")->Apply(SizesUpTo10k);

@@ -9,6 +9,13 @@
 // For the same reason both sides must hand memory back in the same order: the
 // scenarios free the reply's values before the records, as the client library
 // does.
+// glibc's malloc sorts the small chunks freed since its last large request
+// only when the next large request comes: whichever call asks first pays for
+// what the call before it freed. xmlrpc-c frees hundreds of thousands of small
+// chunks per list, so the call after it would pay for a good part of the
+// other side's work. Each timed block therefore ends with one large request
+// of its own (Settle): every side pays for sorting what it freed itself, as it
+// would in a process of its own.
 // One untimed call of each side comes first: the first large call of a
 // repetition would otherwise pay alone for growing the heap again. Reported
 // as user counters:
@@ -16,11 +23,20 @@
 //   ratio            ours / raw over the whole repetition
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 
 #include <benchmark/benchmark.h>
 
 namespace zarn::bench {
+
+// A request above the small-chunk sizes and below the mmap threshold, from
+// the heap itself: glibc sorts its freed small chunks first.
+inline void Settle() {
+    void* block = std::malloc(64 * 1024);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
 
 template <class Ours, class Raw>
 void Paired(benchmark::State& state, int block, Ours ours, Raw raw) {
@@ -30,6 +46,7 @@ void Paired(benchmark::State& state, int block, Ours ours, Raw raw) {
         for (int i = 0; i < block; ++i) {
             call();
         }
+        Settle();
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     };
     raw();

@@ -97,6 +97,10 @@ void TargetRows(Table& table, const Results& r) {
     PairRow(table, r, "GetLunInfo, time vs raw xmlrpc-c", "GetLunInfo", 0.90);
     PairRow(table, r, "GetIscsiAllInfo, 1000 targets and LUNs, time vs raw xmlrpc-c",
             "GetIscsiAllInfo/1000", 0.35);
+    const auto iscsiFloor = Find(r.microseconds, "Parse/IscsiAllInfo/expat-floor/1000");
+    const auto rawIscsi = RawMicros(r, "GetIscsiAllInfo/1000");
+    table.Row("  for scale: expat alone over the reply (no handlers) vs raw xmlrpc-c's call",
+              Time(iscsiFloor), Time(rawIscsi), Ratio(iscsiFloor, rawIscsi), std::nullopt, true);
     // Linear: the cost of one more LUN is the same for short and long lists.
     const auto micros = [&](int n) { return OursMicros(r, "GetLunList/" + std::to_string(n)); };
     const auto early = Slope(micros(100), micros(1000), 100, 1000);
@@ -240,6 +244,17 @@ void WritePlotData(const std::string& file, const Results& r) {
     }
 }
 
+// A reply's bytes to values against raw xmlrpc-c, and against expat alone.
+void ParseRows(Table& table, const Results& r, const std::string& scenario, const std::string& name,
+               const std::string& size) {
+    const std::string paired = name + "/" + size;
+    const auto floor = Find(r.microseconds, name + "/expat-floor/" + size);
+    PairRow(table, r, scenario + ": reply bytes to values (paired)", paired, std::nullopt);
+    table.Row(scenario + " vs expat alone, no handlers (paired row's ours)",
+              Time(OursMicros(r, paired)), Time(floor), Ratio(OursMicros(r, paired), floor),
+              std::nullopt, true);
+}
+
 // The value layer and decoders alone, and the enclosure completion.
 void DecoderRows(Table& table, const Results& r) {
     table.Heading(
@@ -250,14 +265,8 @@ void DecoderRows(Table& table, const Results& r) {
         table.Row("LUN list walk, per LUN (O(N) fit)", PerLun(o, "us", "%.2f"),
                   PerLun(w, "us", "%.2f"), Ratio(o, w), std::nullopt, true);
         PairRow(table, r, "LUN list walk, 10000 LUNs (paired)", "Walk/LunList/10000", std::nullopt);
-        PairRow(table, r, "LUN list parse, 10000 LUNs: reply bytes to values (paired)",
-                "Parse/LunList/10000", std::nullopt);
-        table.Row("LUN list parse, 10000 LUNs vs expat alone, no handlers (paired row's ours)",
-                  Time(OursMicros(r, "Parse/LunList/10000")),
-                  Time(Find(r.microseconds, "Parse/LunList/expat-floor/10000")),
-                  Ratio(OursMicros(r, "Parse/LunList/10000"),
-                        Find(r.microseconds, "Parse/LunList/expat-floor/10000")),
-                  std::nullopt, true);
+        ParseRows(table, r, "LUN list parse, 10000 LUNs", "Parse/LunList", "10000");
+        ParseRows(table, r, "iSCSI parse, 1000 targets and LUNs", "Parse/IscsiAllInfo", "1000");
         const auto v = Find(r.bigOMicros, "Volumes/decode");
         table.Row("volume list (one struct of N members), per volume (O(N) fit)",
                   PerLun(v, "us", "%.2f"), "-", std::nullopt, std::nullopt, true);
