@@ -567,9 +567,11 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
 }
 
 void ReplyParser::Expect(size_t bytes) {
-    // A list reply spends about 90 bytes of XML on each value and a quarter
-    // of its bytes on keys and texts.
-    state->doc->nodes.reserve(bytes / 80);
+    // A list reply spends 60 to 90 bytes of XML on each value and a quarter
+    // of its bytes on keys and texts. Room reserved beyond what is used is
+    // never touched, so it costs address space only; too little would copy
+    // every value once more at the end of a long list.
+    state->doc->nodes.reserve(bytes / 48);
     state->doc->text.reserve(bytes / 4);
 }
 
