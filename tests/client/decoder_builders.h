@@ -1,13 +1,14 @@
 #pragma once
 
 // Reply structures built in-process for the decoder tests, and the text of
-// what a decoder throws.
+// what a decoder throws (ErrorOf).
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "xmlrpc/request.h"
 #include "xmlrpc/value.h"
 #include "xmlrpc/xmlrpc_value.h"
@@ -44,16 +45,6 @@ inline Members With(Members members, const std::string& key, const Value& value)
     return members;
 }
 
-// The what() of the `Error` that `action` throws; any other exception escapes
-// and fails the test.
-template <class Error, class Action>
-std::string ErrorOf(Action action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using zarn::testing::ErrorOf;
 
 }  // namespace zarn::norvo::xmlrpc::test

@@ -10,6 +10,7 @@
 #include <norvo/norvo.h>
 
 #include "fake_service/fake_service.h"
+#include "support/error_of.h"
 
 namespace zarn::norvo {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using testing::Answer;
 using testing::Array;
 using testing::Bool;
+using testing::ErrorOf;
 using testing::Int;
 using testing::Str;
 using testing::Struct;
@@ -29,24 +31,6 @@ class IscsiOperationsTest : public testing::FakeServiceTest {
         client = NorvoFactoryXmlRpc("10.0.0.1", 8080, Protocol::Http, "admin", "pw").CreateNorvo();
         client->Init();
         service.ClearRequests();
-    }
-
-    std::vector<std::string> Frames() {
-        std::vector<std::string> frames;
-        for (const auto& request : service.Requests()) {
-            frames.push_back(request.Frame());
-        }
-        return frames;
-    }
-
-    template <class Action>
-    std::string ErrorOf(Action action) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no exception";
     }
 
     std::unique_ptr<Norvo> client;

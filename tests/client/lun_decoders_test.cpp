@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
+#include "support/error_of.h"
 namespace zarn::norvo::xmlrpc {
 namespace {
 
+using zarn::testing::ErrorOf;
 using Members = std::map<std::string, Value>;
 using Texts = std::vector<std::string>;
 
@@ -68,15 +69,6 @@ Members WithMember(Members members, const std::string& key, const Value& v) {
 
 LunInfo LunWith(const std::string& key, const Value& v) {
     return CreateLunInfo(MapOf(WithMember(LunMembers(), key, v)));
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 TEST(LunDecoderTest, ReadsEveryKey) {

@@ -8,11 +8,13 @@
 #include <norvo/norvo.h>
 
 #include "fake_service/fake_service.h"
+#include "support/error_of.h"
 
 namespace zarn::norvo {
 namespace {
 
 using testing::Answer;
+using testing::ErrorOf;
 using testing::Int;
 using testing::Str;
 
@@ -20,25 +22,6 @@ class NorvoClientTest : public zarn::testing::FakeServiceTest {
   protected:
     std::unique_ptr<Norvo> NewClient(uint32_t port = 8080, Protocol protocol = Protocol::Http) {
         return NorvoFactoryXmlRpc("10.0.0.1", port, protocol, "admin", "s3cret").CreateNorvo();
-    }
-
-    std::vector<std::string> Frames() {
-        std::vector<std::string> frames;
-        for (const auto& request : service.Requests()) {
-            frames.push_back(request.Frame());
-        }
-        return frames;
-    }
-
-    // The text of the exception `action` throws.
-    template <class Action>
-    std::string ErrorOf(Action action) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no exception";
     }
 };
 

@@ -3,7 +3,6 @@
 #include "xmlrpc/pool_decoders.h"
 
 #include <cstddef>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,9 +11,11 @@
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
+#include "support/error_of.h"
 namespace zarn::norvo::xmlrpc {
 namespace {
 
+using zarn::testing::ErrorOf;
 using Members = std::map<std::string, Value>;
 using Texts = std::vector<std::string>;
 
@@ -65,15 +66,6 @@ RaidInfo GroupOf(const Members& group) {
     PoolInfo pool =
         CreatePoolInfo(MapOf(WithMember(FullPool(), "poolRaidInfo", Array({Struct(group)}))));
     return std::move(pool.poolRaidInfo.at(0));
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 // --- Pools ---

@@ -14,6 +14,7 @@
 #include <norvo/norvo.h>
 
 #include "fake_service/fake_service.h"
+#include "support/error_of.h"
 
 namespace zarn::norvo {
 namespace {
@@ -22,6 +23,7 @@ using testing::Answer;
 using testing::Array;
 using testing::Bool;
 using testing::Dbl;
+using testing::ErrorOf;
 using testing::Int;
 using testing::Str;
 using testing::Struct;
@@ -106,16 +108,6 @@ class StorageOperationsTest : public zarn::testing::FakeServiceTest {
             methods.push_back(request.method);
         }
         return methods;
-    }
-
-    // The text of the exception `action` throws.
-    static std::string ErrorOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no exception";
     }
 
     std::unique_ptr<Norvo> client;

@@ -10,29 +10,24 @@
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
+#include "support/error_of.h"
 #include "xmlrpc/reply_parser.h"
 
 namespace zarn::norvo::xmlrpc {
 namespace {
 
+using zarn::testing::ErrorOf;
+
 XmlRpcMap MapOf(const std::map<std::string, Value>& members) {
     return XmlRpcValue(Value::Struct(members), "").ToMap();
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 TEST(XmlRpcMapTest, GetFindsExactKeysAndNamesTheMissingOne) {
     const XmlRpcMap map = MapOf({{"resultCode", Value::Int(0)}});
     EXPECT_EQ(map.Get("resultCode").ToInt(), 0);
     EXPECT_EQ(map.Get("resultCode").name, "resultCode");
-    EXPECT_EQ(ErrorOf([&] { map.Get("resultcode"); }), "Cannot find \"resultcode\" in the map.");
+    EXPECT_EQ(ErrorOf<Exception>([&] { map.Get("resultcode"); }),
+              "Cannot find \"resultcode\" in the map.");
     EXPECT_EQ(map.size(), 1u);
 }
 
@@ -69,7 +64,7 @@ TEST(XmlRpcValueTest, WrongTypesNameTheKeyAndNeverCoerce) {
     };
     for (const ConversionCase& c : cases) {
         const XmlRpcValue value(c.value, "lunIndex");
-        const std::string message = ErrorOf([&] { c.convert(value); });
+        const std::string message = ErrorOf<Exception>([&] { c.convert(value); });
         EXPECT_EQ(message.rfind("Conversion error: name=lunIndex, what=", 0), 0u) << c.what;
         EXPECT_NE(message.find(c.libraryText), std::string::npos) << c.what << ": " << message;
         EXPECT_EQ(message.back(), '.') << c.what;
@@ -86,7 +81,9 @@ TEST(XmlRpcValueTest, ScalarsConvertToTheirOwnTypes) {
 
 TEST(XmlRpcValueTest, AValueNeverSetIsAConversionError) {
     const XmlRpcValue unset(Value(), "poolID");
-    EXPECT_EQ(ErrorOf([&] { unset.ToString(); }).rfind("Conversion error: name=poolID, what=", 0),
+    EXPECT_EQ(ErrorOf<Exception>([&] {
+                  unset.ToString();
+              }).rfind("Conversion error: name=poolID, what=", 0),
               0u);
 }
 
@@ -108,7 +105,9 @@ TEST(XmlRpcValueTest, ListElementsCarryNoName) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].ToInt(), 1);
     EXPECT_EQ(list[1].name, "");
-    EXPECT_EQ(ErrorOf([&] { list[1].ToInt(); }).rfind("Conversion error: name=, what=", 0), 0u);
+    EXPECT_EQ(
+        ErrorOf<Exception>([&] { list[1].ToInt(); }).rfind("Conversion error: name=, what=", 0),
+        0u);
 }
 
 TEST(XmlRpcValueTest, EmptyContainersConvertToEmptyResults) {
@@ -139,7 +138,7 @@ TEST(AddListTest, AppendsOneArrayParameterOrRefusesAnEmptyList) {
     ASSERT_EQ(elements.size(), 2u);
     EXPECT_EQ(elements[0].ToInt(), 0);
     EXPECT_EQ(elements[0].name, "");
-    EXPECT_EQ(ErrorOf([&] { AddList(params, {}); }), "Empty list is not allowed.");
+    EXPECT_EQ(ErrorOf<Exception>([&] { AddList(params, {}); }), "Empty list is not allowed.");
     EXPECT_EQ(params.size(), 1u);
 }
 
@@ -197,7 +196,7 @@ TEST(ToRecordsTest, EveryElementIsSeenAsItsOwnMap) {
 }
 
 TEST(ToRecordsTest, AnElementThatIsNoStructIsAConversionError) {
-    EXPECT_EQ(ErrorOf([] {
+    EXPECT_EQ(ErrorOf<Exception>([] {
                   Walk(Element({{"a", 1}}) + "<value><int>5</int></value>");
               }),
               "Conversion error: name=, what=Not struct type.  See type() method.");

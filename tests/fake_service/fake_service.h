@@ -128,6 +128,15 @@ class FakeService {
 // A fixture owning one FakeService for the duration of each test.
 class FakeServiceTest : public ::testing::Test {
   protected:
+    // The frames of the requests received so far, in order.
+    std::vector<std::string> Frames() const {
+        std::vector<std::string> frames;
+        for (const auto& request : service.Requests()) {
+            frames.push_back(request.Frame());
+        }
+        return frames;
+    }
+
     FakeService service;
 };
 
