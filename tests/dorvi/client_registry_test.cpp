@@ -1,5 +1,6 @@
 // One initialised client per NAS address, created through the fake
-// management service. Every test uses addresses of its own: the registry
+// management service: in-process on Linux; on Windows the Linux program,
+// scripted from Wine. Every test uses addresses of its own: the registry
 // lives as long as the process.
 
 #include <dorvi/client_registry.h>
@@ -12,13 +13,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <xmlrpc-c/base.hpp>
 
 #include <dorvi/cmpi_utility.h>
 #include <norvo/exception.h>
 
 #include "dorvi/test_support.h"
+#if defined(_WIN32)
+#include "windows/remote_fake_service.h"
+#else
 #include "fake_service/fake_service.h"
+#endif
 
 namespace zarn::dorvi {
 namespace {
@@ -26,7 +30,9 @@ namespace {
 using zarn::testing::Answer;
 using zarn::testing::FakeServiceTest;
 using zarn::testing::Int;
+using zarn::testing::IntParam;
 using zarn::testing::Request;
+using zarn::testing::StringParam;
 
 constexpr char kInit[] = "zarnRemoteAPI.init";
 constexpr char kLogin[] = "zarnRemoteAPI.login";
@@ -45,14 +51,6 @@ Nas MakeNas(const std::string& address, uint32_t port = 8080, bool https = false
     nas.connectionInfo.Username = user;
     nas.connectionInfo.Password = kStoredPassword;
     return nas;
-}
-
-std::string StringAt(const Request& request, size_t index) {
-    return xmlrpc_c::value_string(request.params.at(index));
-}
-
-int IntAt(const Request& request, size_t index) {
-    return xmlrpc_c::value_int(request.params.at(index));
 }
 
 using ClientRegistryTest = FakeServiceTest;
@@ -80,9 +78,9 @@ TEST_F(ClientRegistryTest, SendsAddressPortAndProtocolInInit) {
         GetNorvo(MakeNas(row.address, row.port, row.https));
         const std::vector<Request> inits = service.Requests(kInit);
         ASSERT_EQ(inits.size(), 1u) << row.address;
-        EXPECT_EQ(StringAt(inits[0], 0), row.address);
-        EXPECT_EQ(IntAt(inits[0], 1), static_cast<int>(row.port));
-        EXPECT_EQ(IntAt(inits[0], 2), row.protocol) << row.address;
+        EXPECT_EQ(StringParam(inits[0], 0), row.address);
+        EXPECT_EQ(IntParam(inits[0], 1), static_cast<int>(row.port));
+        EXPECT_EQ(IntParam(inits[0], 2), row.protocol) << row.address;
     }
 }
 
@@ -90,8 +88,8 @@ TEST_F(ClientRegistryTest, LogsInWithTheDecodedPassword) {
     GetNorvo(MakeNas("reg-login", 8080, false, "operator"));
     const std::vector<Request> logins = service.Requests(kLogin);
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(StringAt(logins[0], 1), "operator");
-    EXPECT_EQ(StringAt(logins[0], 2), kClearPassword);
+    EXPECT_EQ(StringParam(logins[0], 1), "operator");
+    EXPECT_EQ(StringParam(logins[0], 2), kClearPassword);
 }
 
 TEST_F(ClientRegistryTest, AnEmptyAddressIsAKeyLikeAnyOther) {
@@ -99,7 +97,7 @@ TEST_F(ClientRegistryTest, AnEmptyAddressIsAKeyLikeAnyOther) {
     EXPECT_EQ(&GetNorvo(MakeNas("", 1)), &client);
     const std::vector<Request> inits = service.Requests(kInit);
     ASSERT_EQ(inits.size(), 1u);
-    EXPECT_EQ(StringAt(inits[0], 0), "");
+    EXPECT_EQ(StringParam(inits[0], 0), "");
 }
 
 // --- Sharing ---
@@ -110,8 +108,8 @@ TEST_F(ClientRegistryTest, EntriesSharingAnAddressShareTheFirstClient) {
     EXPECT_EQ(&first, &second);
     const std::vector<Request> inits = service.Requests(kInit);
     ASSERT_EQ(inits.size(), 1u);
-    EXPECT_EQ(IntAt(inits[0], 1), 8080);
-    EXPECT_EQ(IntAt(inits[0], 2), 0);
+    EXPECT_EQ(IntParam(inits[0], 1), 8080);
+    EXPECT_EQ(IntParam(inits[0], 2), 0);
 }
 
 TEST_F(ClientRegistryTest, AddressesCompareAsExactText) {
@@ -196,8 +194,8 @@ TEST_F(ClientRegistryTest, AnObjectPathLeadsToTheClientOfItsNas) {
     EXPECT_EQ(&GetNorvo(Nas::Get("AB1234567")), &client);
     const std::vector<Request> inits = service.Requests(kInit);
     ASSERT_EQ(inits.size(), 1u);
-    EXPECT_EQ(StringAt(inits[0], 0), "127.0.0.1");  // the inventory's first AB1234567
-    EXPECT_EQ(IntAt(inits[0], 1), 8080);
+    EXPECT_EQ(StringParam(inits[0], 0), "127.0.0.1");  // the inventory's first AB1234567
+    EXPECT_EQ(IntParam(inits[0], 1), 8080);
 }
 
 TEST_F(ClientRegistryTest, AnObjectPathOfAnUnknownNasSendsNothing) {

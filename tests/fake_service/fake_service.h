@@ -78,6 +78,11 @@ struct Request {
     std::string Frame() const;
 };
 
+// Parameter `index` (from 0) of `request`; throws when there is none or it
+// is of another type.
+std::string StringParam(const Request& request, size_t index);
+int32_t IntParam(const Request& request, size_t index);
+
 class FakeService {
   public:
     // Binds 127.0.0.1:11169 (SO_REUSEADDR) and serves on background threads

@@ -1,5 +1,5 @@
 // Request::Frame: one line per request, so that a test compares a whole
-// request with one string.
+// request with one string; and single parameters of a request.
 
 #include <algorithm>
 #include <cctype>
@@ -132,6 +132,14 @@ std::string Request::Frame() const {
     std::string frame = method + "(";
     AppendList(frame, params);
     return frame + ")";
+}
+
+std::string StringParam(const Request& request, size_t index) {
+    return xmlrpc_c::value_string(request.params.at(index));
+}
+
+int32_t IntParam(const Request& request, size_t index) {
+    return xmlrpc_c::value_int(request.params.at(index));
 }
 
 }  // namespace zarn::testing

@@ -49,14 +49,6 @@ target_compile_definitions(windows_lifecycle_test PRIVATE
     "NORVOCLIENT_NAME=\"$<TARGET_FILE_NAME:norvoclient>\"")
 add_dependencies(windows_lifecycle_test dorviutil)
 
-# The provider walk's Windows program under Wine against the Linux simulator,
-# with the data folder in the registry of the Wine prefix: the checks of the
-# Linux end-to-end test.
-# The Linux programs that Windows tests talk to (scripts/test-windows builds
-# them).
-set(NORVO_LINUX_SIMULATOR "" CACHE FILEPATH "nas-simulator of a Linux build")
-set(NORVO_LINUX_WRITE_INVENTORY "" CACHE FILEPATH "write-inventory of a Linux build")
-
 # The client library's reads and registration against the Linux simulator,
 # the tests of the Linux build; with_simulator starts the simulator around
 # each test program.
@@ -68,6 +60,9 @@ if(NORVO_LINUX_SIMULATOR)
                 ${PROJECT_SOURCE_DIR}/examples/nas-state.json)
 endif()
 
+# The provider walk's Windows program under Wine against the Linux simulator,
+# with the data folder in the registry of the Wine prefix: the checks of the
+# Linux end-to-end test.
 if(NORVO_LINUX_SIMULATOR AND NORVO_LINUX_WRITE_INVENTORY)
     file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/windows/provider_walk
          CONTENT "#!/bin/sh\nexec ${PROJECT_SOURCE_DIR}/examples/provider_walk/on-wine $<TARGET_FILE:provider_walk> \"$@\"\n"
