@@ -108,8 +108,8 @@ if(NOT WIN32)
 elseif(NORVO_LINUX_FAKE_SERVICE)
     # The fake service is the Linux program, scripted from Wine.
     norvo_add_test(client_registry_test SERVICE
-        SOURCES dorvi/client_registry_test.cpp windows/remote_fake_service.cpp
-        LIBS dorviutil cmpi_binding glog::glog ws2_32
+        SOURCES dorvi/client_registry_test.cpp
+        LIBS dorviutil cmpi_binding glog::glog norvo_remote_fake_service
         ENV ${DORVI_INVENTORY_REGISTRY}
         WRAPPER ${PROJECT_SOURCE_DIR}/tests/windows/with_fake_service ${NORVO_LINUX_FAKE_SERVICE})
 endif()

@@ -5,6 +5,8 @@
 // 127.0.0.1 at a port the system picks, printed as
 //   fake-service-remote: control on 127.0.0.1:PORT
 // once both are ready. One control connection at a time; runs until killed.
+// A connection that ends stops the service until the next one resets it, as
+// the in-process service stops with its object.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -53,6 +55,12 @@ Answer AnswerOf(const Fieldset& f) {
             members.insert_or_assign(f.at(i), ScalarOf(f.at(i + 1), f.at(i + 2)));
         }
         return Answer::Ok(members);
+    }
+    if (kind == "value") {
+        return Answer::Value(ScalarOf(f.at(1), f.at(2)));
+    }
+    if (kind == "raw") {
+        return Answer::RawBody(f.at(1));
     }
     if (kind == "failure") {
         return Answer::Failure(std::stoi(f.at(1)), f.at(2));
@@ -129,6 +137,13 @@ class Control {
             service.reset();  // frees the port before the new service binds it
             service = std::make_unique<FakeService>();
             return Line({"ok"});
+        }
+        if (verb == "stop") {
+            service.reset();
+            return Line({"ok"});
+        }
+        if (!service) {
+            throw std::logic_error("the service is stopped");
         }
         if (verb == "script") {
             const int count = std::stoi(command.at(2));
@@ -218,6 +233,7 @@ int Run() {
         }
         Control(connection, service).Serve();
         close(connection);
+        service.reset();
     }
 }
 

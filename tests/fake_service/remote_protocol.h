@@ -6,9 +6,13 @@
 // fields separated by tabs; a field writes \ tab CR LF as \\ \t \r \n.
 //
 //   reset                  -> ok     a new service: no script, no request
+//   stop                   -> ok     no service until the next reset: the
+//                                    port is closed
 //   script METHOD N        -> ok     the N lines that follow are its answers:
 //       ok [KEY TYPE TEXT]...            a success with these members; TYPE is
 //                                        int, boolean (0 or 1), double or string
+//       value TYPE TEXT                  that scalar as the whole result
+//       raw BODY                         exactly BODY as the HTTP body
 //       failure CODE MESSAGE
 //       fault CODE TEXT
 //       status CODE

@@ -3,6 +3,7 @@
 // reply, answering garbage, a fault or 50 MiB. Each time the call ends with
 // the library's XmlRpcError or a correct result, a write reaches the
 // service at most once, and the client goes on with its registration intact.
+// On Windows the service is the Linux fake service, scripted from Wine.
 
 #include <memory>
 #include <optional>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <norvo/norvo.h>
 
-#include "fake_service/fake_service.h"
 #include "reliability/reliability_support.h"
 
 namespace zarn::norvo {

@@ -4,8 +4,10 @@
 
 #pragma once
 
+#if !defined(_WIN32)
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <condition_variable>
@@ -20,7 +22,11 @@
 
 #include <norvo/exception.h>
 
+#if defined(_WIN32)
+#include "windows/remote_fake_service.h"
+#else
 #include "fake_service/fake_service.h"
+#endif
 
 namespace zarn::reliability {
 
@@ -89,6 +95,9 @@ inline testing::Answer PoolReply(const std::string& poolID) {
                                 {"lunMetaReserveRatio", testing::Str("0.25")}});
 }
 
+#if !defined(_WIN32)
+// POSIX, like the tests that use them.
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the scope.
 class TempFolder {
@@ -121,5 +130,6 @@ inline size_t ResidentBytes() {
     statm >> totalPages >> residentPages;
     return residentPages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
+#endif
 
 }  // namespace zarn::reliability

@@ -8,7 +8,8 @@ set(RELIABILITY_NO_REGISTRY
 
 # Each of these serves its service through the in-process fake service, built
 # on xmlrpc-c's Abyss server, which is not built for Windows here; the Windows
-# build has a life-cycle test of its own (tests/windows).
+# build has a life-cycle test of its own (tests/windows), and its fault test
+# scripts the Linux fake service from Wine.
 if(NOT WIN32)
     norvo_add_test(fault_test SERVICE
         SOURCES reliability/fault_test.cpp
@@ -83,6 +84,13 @@ norvo_add_test(password_wipe_test
     SOURCES reliability/password_wipe_test.cpp
     LIBS dorviutil_objects
     ENV ${RELIABILITY_NO_REGISTRY})
+
+if(WIN32 AND NORVO_LINUX_FAKE_SERVICE)
+    norvo_add_test(fault_test SERVICE
+        SOURCES reliability/fault_test.cpp
+        LIBS norvoclient norvo_remote_fake_service
+        WRAPPER ${PROJECT_SOURCE_DIR}/tests/windows/with_fake_service ${NORVO_LINUX_FAKE_SERVICE})
+endif()
 
 # The secrets check over the demo road: the simulated NAS, the example provider
 # walk and norvoctl, a marker password accepted once and refused once. A

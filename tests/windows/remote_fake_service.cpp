@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -52,6 +53,14 @@ Scalar Bool(bool v) {
 
 Scalar Str(std::string v) {
     return {"string", std::move(v)};
+}
+
+Answer Answer::Value(const Scalar& v) {
+    return Answer({"value", v.type, v.text});
+}
+
+Answer Answer::RawBody(const std::string& body) {
+    return Answer({"raw", body});
 }
 
 Answer Answer::Ok(const std::map<std::string, Scalar>& members) {
@@ -117,6 +126,14 @@ FakeService::FakeService() : connection(INVALID_SOCKET) {
 }
 
 FakeService::~FakeService() {
+    // Stopped before this returns, so that the next call finds the port
+    // closed; the service would also stop when its connection ends, but
+    // only some time after.
+    try {
+        Exchange({{"stop"}}, "ok");
+    } catch (const std::exception&) {
+        // The connection is gone, and the service with it.
+    }
     closesocket(static_cast<SOCKET>(connection));
 }
 

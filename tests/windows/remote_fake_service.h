@@ -30,9 +30,11 @@ Scalar Str(std::string v);
 // One scripted answer; see fake_service.h for what each does.
 class Answer {
   public:
+    static Answer Value(const Scalar& v);
     static Answer Ok(const std::map<std::string, Scalar>& members = {});
     static Answer Failure(int32_t code, const std::string& message);
     static Answer Fault(int32_t code, const std::string& text);
+    static Answer RawBody(const std::string& body);
     static Answer Status(uint16_t status);
     static Answer Drop();
     static Answer DropMidReply();
@@ -59,6 +61,7 @@ class FakeService {
     // Connects to the control port and starts a new service there: no
     // script, no request. Throws std::runtime_error when it cannot.
     FakeService();
+    // Stops the service: its port is closed until the next FakeService.
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
