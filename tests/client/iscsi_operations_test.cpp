@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <norvo/norvo.h>
 
-#include "fake_service/fake_service.h"
 #include "support/error_of.h"
+#include "support/fake_service.h"
 
 namespace zarn::norvo {
 namespace {
@@ -37,7 +37,7 @@ class IscsiOperationsTest : public testing::FakeServiceTest {
 };
 
 // The reply of getTargetInfo for target 12, which claims controller A.
-std::map<std::string, xmlrpc_c::value> Target12() {
+std::map<std::string, testing::ServiceValue> Target12() {
     return {{"targetOwner", Str("SCA")}, {"targetIndex", Int(12)},
             {"targetName", Str("t")},    {"targetStatus", Int(0)},
             {"targetIqn", Str("iqn.x")}, {"targetIqn_scb", Str("iqn.y")},

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <norvo/norvo.h>
 
-#include "fake_service/fake_service.h"
 #include "support/error_of.h"
+#include "support/fake_service.h"
 
 namespace zarn::norvo {
 namespace {

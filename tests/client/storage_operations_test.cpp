@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <norvo/norvo.h>
 
-#include "fake_service/fake_service.h"
 #include "support/error_of.h"
+#include "support/fake_service.h"
 
 namespace zarn::norvo {
 namespace {
@@ -27,7 +27,7 @@ using testing::ErrorOf;
 using testing::Int;
 using testing::Str;
 using testing::Struct;
-using Members = std::map<std::string, xmlrpc_c::value>;
+using Members = std::map<std::string, testing::ServiceValue>;
 using Texts = std::vector<std::string>;
 
 constexpr uint64_t kGiB = 1073741824;
@@ -51,7 +51,7 @@ Members LunMembers(const std::string& name, int index = 4) {
 }
 
 Answer LunList(const Texts& names) {
-    std::vector<xmlrpc_c::value> luns;
+    std::vector<testing::ServiceValue> luns;
     for (const std::string& name : names) {
         luns.push_back(Struct(LunMembers(name, static_cast<int>(luns.size()))));
     }

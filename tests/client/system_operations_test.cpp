@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <norvo/norvo.h>
 
-#include "fake_service/fake_service.h"
+#include "support/fake_service.h"
 
 namespace zarn::norvo {
 namespace {
@@ -22,7 +22,7 @@ using testing::Bool;
 using testing::Int;
 using testing::Str;
 using testing::Struct;
-using Members = std::map<std::string, xmlrpc_c::value>;
+using Members = std::map<std::string, testing::ServiceValue>;
 
 class SystemOperationsTest : public testing::FakeServiceTest {
   protected:

@@ -18,11 +18,7 @@
 #include <norvo/exception.h>
 
 #include "dorvi/test_support.h"
-#if defined(_WIN32)
-#include "windows/remote_fake_service.h"
-#else
-#include "fake_service/fake_service.h"
-#endif
+#include "support/fake_service.h"
 
 namespace zarn::dorvi {
 namespace {

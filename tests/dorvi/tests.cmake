@@ -100,16 +100,7 @@ norvo_add_test(cmpi_utility_test
     LIBS dorviutil cmpi_binding
     ENV ${DORVI_INVENTORY_REGISTRY})
 
-if(NOT WIN32)
-    norvo_add_test(client_registry_test SERVICE
-        SOURCES dorvi/client_registry_test.cpp
-        LIBS dorviutil cmpi_binding norvo_fake_service glog::glog
-        ENV ${DORVI_INVENTORY_REGISTRY})
-elseif(NORVO_LINUX_FAKE_SERVICE)
-    # The fake service is the Linux program, scripted from Wine.
-    norvo_add_test(client_registry_test SERVICE
-        SOURCES dorvi/client_registry_test.cpp
-        LIBS dorviutil cmpi_binding glog::glog norvo_remote_fake_service
-        ENV ${DORVI_INVENTORY_REGISTRY}
-        WRAPPER ${PROJECT_SOURCE_DIR}/tests/windows/with_fake_service ${NORVO_LINUX_FAKE_SERVICE})
-endif()
+norvo_add_test(client_registry_test SERVICE
+    SOURCES dorvi/client_registry_test.cpp
+    LIBS dorviutil cmpi_binding norvo_fake_service glog::glog
+    ENV ${DORVI_INVENTORY_REGISTRY})

@@ -147,6 +147,10 @@ class FakeServiceTest : public ::testing::Test {
 
 // --- Value builders ---
 
+// What the builders make: the value a test scripts (the name the Windows
+// tests' stand-in shares, windows/remote_fake_service.h).
+using ServiceValue = xmlrpc_c::value;
+
 xmlrpc_c::value Int(int v);
 xmlrpc_c::value Bool(bool v);
 xmlrpc_c::value Dbl(double v);

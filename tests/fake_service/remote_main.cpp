@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include <xmlrpc-c/base.h>
+#include <xmlrpc-c/xml.hpp>
+
 #include "fake_service/fake_service.h"
 #include "fake_service/remote_protocol.h"
 
@@ -31,33 +35,26 @@ namespace {
 
 using Fieldset = std::vector<std::string>;
 
-xmlrpc_c::value ScalarOf(const std::string& type, const std::string& text) {
-    if (type == "int") {
-        return Int(std::stoi(text));
-    }
-    if (type == "boolean") {
-        return Bool(text == "1");
-    }
-    if (type == "double") {
-        return Dbl(std::stod(text));
-    }
-    if (type == "string") {
-        return Str(text);
-    }
-    throw std::invalid_argument("unknown type " + type);
+// A <value> element's text, read as the service reads a reply.
+xmlrpc_c::value ValueOf(const std::string& xml) {
+    xmlrpc_c::rpcOutcome outcome;
+    xmlrpc_c::xml::parseResponse("<?xml version=\"1.0\"?><methodResponse><params><param>" + xml +
+                                     "</param></params></methodResponse>",
+                                 &outcome);
+    return outcome.getResult();
 }
 
 Answer AnswerOf(const Fieldset& f) {
     const std::string& kind = f.at(0);
     if (kind == "ok") {
         std::map<std::string, xmlrpc_c::value> members;
-        for (size_t i = 1; i + 2 < f.size(); i += 3) {
-            members.insert_or_assign(f.at(i), ScalarOf(f.at(i + 1), f.at(i + 2)));
+        for (size_t i = 1; i + 1 < f.size(); i += 2) {
+            members.insert_or_assign(f.at(i), ValueOf(f.at(i + 1)));
         }
         return Answer::Ok(members);
     }
     if (kind == "value") {
-        return Answer::Value(ScalarOf(f.at(1), f.at(2)));
+        return Answer::Value(ValueOf(f.at(1)));
     }
     if (kind == "raw") {
         return Answer::RawBody(f.at(1));
@@ -76,6 +73,9 @@ Answer AnswerOf(const Fieldset& f) {
     }
     if (kind == "drop-mid-reply") {
         return Answer::DropMidReply();
+    }
+    if (kind == "stall") {
+        return Answer::Stall(std::chrono::milliseconds(std::stoll(f.at(1))));
     }
     throw std::invalid_argument("unknown answer " + kind);
 }
@@ -206,7 +206,10 @@ class Control {
 };
 
 int Run() {
-    auto service = std::make_unique<FakeService>();
+    // As in a test process: no service until a test makes one.
+    std::unique_ptr<FakeService> service;
+    // The values a test scripts are read whole, as large as its replies.
+    xmlrpc_limit_set(XMLRPC_XML_SIZE_LIMIT_ID, size_t{256} << 20);
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -9,15 +9,17 @@
 //   stop                   -> ok     no service until the next reset: the
 //                                    port is closed
 //   script METHOD N        -> ok     the N lines that follow are its answers:
-//       ok [KEY TYPE TEXT]...            a success with these members; TYPE is
-//                                        int, boolean (0 or 1), double or string
-//       value TYPE TEXT                  that scalar as the whole result
+//       ok [KEY VALUE]...                a success with these members
+//       value VALUE                      VALUE as the whole result
 //       raw BODY                         exactly BODY as the HTTP body
 //       failure CODE MESSAGE
 //       fault CODE TEXT
 //       status CODE
 //       drop
 //       drop-mid-reply
+//       stall MILLISECONDS
+//     A VALUE is its XML-RPC text, one <value> element, which the service
+//     reads with its XML-RPC library.
 //   requests [METHOD]      -> a line per request, then "end":
 //       request FRAME METHOD [TYPE TEXT]...  one pair per parameter; TYPE is
 //                                        int, i8, boolean, double, string, or

@@ -6,15 +6,14 @@
 set(RELIABILITY_NO_REGISTRY
     ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/no-such-registry.reg)
 
-# Each of these serves its service through the in-process fake service, built
-# on xmlrpc-c's Abyss server, which is not built for Windows here; the Windows
-# build has a life-cycle test of its own (tests/windows), and its fault test
-# scripts the Linux fake service from Wine.
-if(NOT WIN32)
-    norvo_add_test(fault_test SERVICE
-        SOURCES reliability/fault_test.cpp
-        LIBS norvoclient norvo_fake_service)
+norvo_add_test(fault_test SERVICE
+    SOURCES reliability/fault_test.cpp
+    LIBS norvoclient norvo_fake_service)
 
+# Linux tests: each has a part only Linux has (a server of its own on raw
+# sockets, dlopen, /proc); the Windows build has a life-cycle test of its own
+# (tests/windows).
+if(NOT WIN32)
     # Built from the library's objects: its clients are given a short deadline.
     norvo_add_test(deadline_test SERVICE
         SOURCES reliability/deadline_test.cpp
@@ -84,13 +83,6 @@ norvo_add_test(password_wipe_test
     SOURCES reliability/password_wipe_test.cpp
     LIBS dorviutil_objects
     ENV ${RELIABILITY_NO_REGISTRY})
-
-if(WIN32 AND NORVO_LINUX_FAKE_SERVICE)
-    norvo_add_test(fault_test SERVICE
-        SOURCES reliability/fault_test.cpp
-        LIBS norvoclient norvo_remote_fake_service
-        WRAPPER ${PROJECT_SOURCE_DIR}/tests/windows/with_fake_service ${NORVO_LINUX_FAKE_SERVICE})
-endif()
 
 # The secrets check over the demo road: the simulated NAS, the example provider
 # walk and norvoctl, a marker password accepted once and refused once. A

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -41,32 +42,79 @@ void StartWinsock() {
     });
 }
 
+// The text of a string or a name inside XML.
+std::string XmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-Scalar Int(int32_t v) {
-    return {"int", std::to_string(v)};
+ServiceValue Int(int32_t v) {
+    return ServiceValue("<value><i4>" + std::to_string(v) + "</i4></value>");
 }
 
-Scalar Bool(bool v) {
-    return {"boolean", v ? "1" : "0"};
+ServiceValue Bool(bool v) {
+    return ServiceValue(std::string("<value><boolean>") + (v ? "1" : "0") + "</boolean></value>");
 }
 
-Scalar Str(std::string v) {
-    return {"string", std::move(v)};
+ServiceValue Dbl(double v) {
+    // XML-RPC has no exponent: positional digits that read back exactly.
+    char digits[400];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed);
+    return ServiceValue("<value><double>" + std::string(digits, end.ptr) + "</double></value>");
 }
 
-Answer Answer::Value(const Scalar& v) {
-    return Answer({"value", v.type, v.text});
+ServiceValue Str(const std::string& v) {
+    return ServiceValue("<value><string>" + XmlText(v) + "</string></value>");
+}
+
+ServiceValue Array(const std::vector<ServiceValue>& elements) {
+    std::string xml = "<value><array><data>";
+    for (const ServiceValue& element : elements) {
+        xml += element.xml;
+    }
+    return ServiceValue(xml + "</data></array></value>");
+}
+
+ServiceValue Struct(const std::map<std::string, ServiceValue>& members) {
+    std::string xml = "<value><struct>";
+    for (const auto& [key, member] : members) {
+        xml += "<member><name>" + XmlText(key) + "</name>" + member.xml + "</member>";
+    }
+    return ServiceValue(xml + "</struct></value>");
+}
+
+Answer Answer::Value(const ServiceValue& v) {
+    return Answer({"value", v.xml});
 }
 
 Answer Answer::RawBody(const std::string& body) {
     return Answer({"raw", body});
 }
 
-Answer Answer::Ok(const std::map<std::string, Scalar>& members) {
+Answer Answer::Ok(const std::map<std::string, ServiceValue>& members) {
     Line line{"ok"};
     for (const auto& [key, value] : members) {
-        line.insert(line.end(), {key, value.type, value.text});
+        line.insert(line.end(), {key, value.xml});
     }
     return Answer(line);
 }
@@ -91,8 +139,12 @@ Answer Answer::DropMidReply() {
     return Answer({"drop-mid-reply"});
 }
 
+Answer Answer::Stall(std::chrono::milliseconds d) {
+    return Answer({"stall", std::to_string(d.count())});
+}
+
 std::string StringParam(const Request& request, size_t index) {
-    const Scalar& p = request.params.at(index);
+    const Param& p = request.params.at(index);
     if (p.type != "string") {
         throw std::invalid_argument("parameter " + std::to_string(index) + " is " + p.type);
     }
@@ -100,7 +152,7 @@ std::string StringParam(const Request& request, size_t index) {
 }
 
 int32_t IntParam(const Request& request, size_t index) {
-    const Scalar& p = request.params.at(index);
+    const Param& p = request.params.at(index);
     if (p.type != "int") {
         throw std::invalid_argument("parameter " + std::to_string(index) + " is " + p.type);
     }

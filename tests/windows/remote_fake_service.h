@@ -7,6 +7,7 @@
 // a test's source serves both builds. The port comes from
 // NORVO_FAKE_SERVICE_CONTROL, which tests/windows/with_fake_service sets.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,27 +18,33 @@
 
 namespace zarn::testing {
 
-// A scalar as the protocol carries it.
-struct Scalar {
-    std::string type;  // int, i8, boolean, double, string, other
-    std::string text;
+// A value to script: its XML-RPC text, one <value> element, which the
+// service reads with its own XML-RPC library.
+class ServiceValue {
+  public:
+    explicit ServiceValue(std::string text) : xml(std::move(text)) {}
+    std::string xml;
 };
 
-Scalar Int(int32_t v);
-Scalar Bool(bool v);
-Scalar Str(std::string v);
+ServiceValue Int(int32_t v);
+ServiceValue Bool(bool v);
+ServiceValue Dbl(double v);
+ServiceValue Str(const std::string& v);
+ServiceValue Array(const std::vector<ServiceValue>& elements);
+ServiceValue Struct(const std::map<std::string, ServiceValue>& members);
 
-// One scripted answer; see fake_service.h for what each does.
+// One scripted answer; fake_service.h says what each does.
 class Answer {
   public:
-    static Answer Value(const Scalar& v);
-    static Answer Ok(const std::map<std::string, Scalar>& members = {});
+    static Answer Value(const ServiceValue& v);
+    static Answer Ok(const std::map<std::string, ServiceValue>& members = {});
     static Answer Failure(int32_t code, const std::string& message);
     static Answer Fault(int32_t code, const std::string& text);
     static Answer RawBody(const std::string& body);
     static Answer Status(uint16_t status);
     static Answer Drop();
     static Answer DropMidReply();
+    static Answer Stall(std::chrono::milliseconds d);
 
   private:
     friend class FakeService;
@@ -45,9 +52,16 @@ class Answer {
     std::vector<std::string> fields;
 };
 
+// A parameter of a recorded request: its type (int, i8, boolean, double,
+// string, or other) and, for the scalars, its text.
+struct Param {
+    std::string type;
+    std::string text;
+};
+
 struct Request {
     std::string method;
-    std::vector<Scalar> params;
+    std::vector<Param> params;
     std::string frame;
 
     std::string Frame() const { return frame; }
@@ -73,8 +87,9 @@ class FakeService {
     void ClearRequests();
 
   private:
-    // Sends `lines` and returns the reply's lines up to and including its
-    // last ("ok", "end"); throws on "error" and on a lost connection.
+    // Sends `lines` and returns the reply's lines up to and including the
+    // one that starts with `last`; throws on "error" and on a lost
+    // connection.
     std::vector<std::vector<std::string>> Exchange(
         const std::vector<std::vector<std::string>>& lines, const std::string& last) const;
     std::vector<Request> RequestsOf(std::vector<std::string> command) const;
@@ -85,6 +100,15 @@ class FakeService {
 
 class FakeServiceTest : public ::testing::Test {
   protected:
+    // The frames of the requests received so far, in order.
+    std::vector<std::string> Frames() const {
+        std::vector<std::string> frames;
+        for (const auto& request : service.Requests()) {
+            frames.push_back(request.Frame());
+        }
+        return frames;
+    }
+
     FakeService service;
 };
 
