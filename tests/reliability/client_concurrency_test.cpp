@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <norvo/norvo.h>
 
-#include "fake_service/fake_service.h"
 #include "reliability/reliability_support.h"
 
 namespace zarn::norvo {
@@ -71,8 +70,7 @@ TEST(ClientConcurrencyTest, ClientsOnTheirOwnThreadsKeepTheirOwnRegistration) {
     // Every request of thread t carries one identifier, and no other thread's.
     std::map<std::string, std::set<int>> idsOfPool;
     for (const testing::Request& request : service.Requests("zarnRemoteAPI.getPoolInfo")) {
-        idsOfPool[xmlrpc_c::value_string(request.params.at(1))].insert(
-            xmlrpc_c::value_int(request.params.at(0)));
+        idsOfPool[testing::StringParam(request, 1)].insert(testing::IntParam(request, 0));
     }
     ASSERT_EQ(idsOfPool.size(), static_cast<size_t>(kThreads));
     std::set<int> ids;

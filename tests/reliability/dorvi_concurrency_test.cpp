@@ -20,13 +20,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <xmlrpc-c/base.hpp>
 
 #include <dorvi/client_registry.h>
 #include <dorvi/exception.h>
 #include <dorvi/nas.h>
 
-#include "fake_service/fake_service.h"
 #include "reliability/reliability_support.h"
 
 namespace zarn::dorvi {
@@ -82,7 +80,7 @@ TEST(RegistryConcurrencyTest, ThirtyTwoThreadsOverEightAddressesInitEachOnce) {
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kAddresses));
     std::map<std::string, int> initsPerAddress;
     for (const testing::Request& init : service.Requests("zarnRemoteAPI.init")) {
-        ++initsPerAddress[xmlrpc_c::value_string(init.params.at(0))];
+        ++initsPerAddress[testing::StringParam(init, 0)];
     }
     ASSERT_EQ(initsPerAddress.size(), static_cast<size_t>(kAddresses));
     for (const auto& [address, count] : initsPerAddress) {
@@ -254,8 +252,17 @@ class InventoryConcurrencyTest : public ::testing::Test {
     fs::file_time_type base;
 };
 
+// On Windows a file that a rename replaces can be missing or locked for a
+// moment, so a reader may meet a load error there as well; never a mix of two
+// files.
+#if defined(_WIN32)
+constexpr bool kReplacingCanFailARead = true;
+#else
+constexpr bool kReplacingCanFailARead = false;
+#endif
+
 TEST_F(InventoryConcurrencyTest, ReadersSeeWholeFilesWhileTheFileIsReplaced200Times) {
-    ReadWhile([this](int g) { Replace(g); }, false);
+    ReadWhile([this](int g) { Replace(g); }, kReplacingCanFailARead);
 }
 
 TEST_F(InventoryConcurrencyTest, ReadersSeeWholeFilesOrLoadErrorsWhileItIsRewritten200Times) {

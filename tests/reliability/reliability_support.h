@@ -1,28 +1,25 @@
 // Small helpers shared by the reliability tests: a start line for threads,
-// what an action throws, a well-formed pool reply, and the resident memory
-// of this process.
+// what an action throws, a well-formed pool reply, a temporary folder, and
+// the resident memory of this process (Linux).
 
 #pragma once
 
 #if !defined(_WIN32)
-#include <stdlib.h>
 #include <unistd.h>
 #endif
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <norvo/exception.h>
 
 #include "support/fake_service.h"
+#include "support/temp_folder.h"
 
 namespace zarn::reliability {
 
@@ -91,32 +88,9 @@ inline testing::Answer PoolReply(const std::string& poolID) {
                                 {"lunMetaReserveRatio", testing::Str("0.25")}});
 }
 
+using zarn::testing::TempFolder;
+
 #if !defined(_WIN32)
-// POSIX, like the tests that use them.
-
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the scope.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "norvo-reliability-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::filesystem::filesystem_error(
-                "mkdtemp", std::error_code(errno, std::generic_category()));
-        }
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::filesystem::path path;
-};
-
 // Resident set size of this process in bytes (second field of
 // /proc/self/statm, in pages).
 inline size_t ResidentBytes() {

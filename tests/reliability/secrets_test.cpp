@@ -4,8 +4,6 @@
 // reaches the service's login request and nothing else: no glog file, no
 // stderr line, no exception message, no text output.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,15 +13,14 @@
 
 #include <glog/logging.h>
 #include <gtest/gtest.h>
-#include <xmlrpc-c/base.hpp>
 
 #include <dorvi/client_registry.h>
 #include <dorvi/cmpi_utility.h>
 #include <dorvi/nas.h>
 #include <norvo/logging.h>
 
-#include "fake_service/fake_service.h"
 #include "reliability/reliability_support.h"
+#include "support/scoped_env.h"
 
 namespace zarn::dorvi {
 namespace {
@@ -47,7 +44,7 @@ class SecretsTest : public ::testing::Test {
         // Logging as a host sets it up, every severity into this test's folder.
         FLAGS_minloglevel = 0;
         FLAGS_v = 3;
-        Logging::Initialize("secrets_test", logFolder.path.c_str());
+        Logging::Initialize("secrets_test", logFolder.path.string().c_str());
         ::testing::internal::CaptureStderr();
     }
 
@@ -108,7 +105,7 @@ TEST_F(SecretsTest, TheMarkerReachesTheLoginAndNothingElse) {
     const std::vector<testing::Request> logins = service.Requests(kLogin);
     ASSERT_EQ(logins.size(), 4u);
     for (const testing::Request& login : logins) {
-        EXPECT_EQ(static_cast<std::string>(xmlrpc_c::value_string(login.params.at(2))), kMarker);
+        EXPECT_EQ(testing::StringParam(login, 2), kMarker);
     }
     EXPECT_EQ(texts.size(), 5u);
     ExpectNoSecretAnywhere();
@@ -117,9 +114,10 @@ TEST_F(SecretsTest, TheMarkerReachesTheLoginAndNothingElse) {
 // The XML-RPC library of earlier versions printed every request, the login
 // with its password, when XMLRPC_TRACE_XML was set. Nothing does now.
 TEST_F(SecretsTest, NoTraceSwitchPrintsTheLogin) {
-    setenv("XMLRPC_TRACE_XML", "1", 1);
-    GetNorvo(util::GetNas("ZARN:SEC0001"));
-    unsetenv("XMLRPC_TRACE_XML");
+    {
+        const testing::ScopedEnv trace("XMLRPC_TRACE_XML", "1");
+        GetNorvo(util::GetNas("ZARN:SEC0001"));
+    }
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(service.Requests(kLogin).size(), 1u);
     EXPECT_EQ(printed.find("zarnRemoteAPI.login"), std::string::npos) << printed;

@@ -6,6 +6,8 @@
 set(RELIABILITY_NO_REGISTRY
     ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/no-such-registry.reg)
 
+# On Windows the tests of the fake service script the Linux program from Wine
+# (see norvo_add_test).
 norvo_add_test(fault_test SERVICE
     SOURCES reliability/fault_test.cpp
     LIBS norvoclient norvo_fake_service)
@@ -24,11 +26,6 @@ if(NOT WIN32)
         LIBS norvoclient norvo_fake_service
         TIMEOUT 1200)
 
-    norvo_add_test(client_concurrency_test SERVICE
-        SOURCES reliability/client_concurrency_test.cpp
-        LIBS norvoclient norvo_fake_service glog::glog
-        LABEL concurrency)
-
     # The lifecycle test's glog writes into the build tree; the test sets
     # GLOG_log_dir itself, since a test's ENV can hold one variable only.
     set(RELIABILITY_LOG_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/logs)
@@ -44,38 +41,46 @@ if(NOT WIN32)
     target_compile_definitions(lifecycle_test PRIVATE "DORVIUTIL_PATH=\"$<TARGET_FILE:dorviutil>\""
                                                       "RELIABILITY_LOG_DIR=\"${RELIABILITY_LOG_DIR}\"")
     add_dependencies(lifecycle_test dorviutil)
-
-    # reliability_registry_file(<file> <folder>): writes a registry file whose
-    # "ProgramData" value names <folder>, so that no folder of this machine is
-    # written into the sources.
-    function(reliability_registry_file file folder)
-        string(REPLACE "\\" "\\\\" escaped "${folder}")
-        string(REPLACE "\"" "\\\"" escaped "${escaped}")
-        file(CONFIGURE OUTPUT ${file}
-             CONTENT "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZARN\\DORVI]\n\"ProgramData\"=\"@escaped@\"\n"
-             @ONLY)
-    endfunction()
-
-    # A data folder of the build tree that the inventory test rewrites.
-    set(RELIABILITY_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/data)
-    reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg ${RELIABILITY_DATA_DIR})
-
-    norvo_add_test(dorvi_concurrency_test SERVICE
-        SOURCES reliability/dorvi_concurrency_test.cpp
-        LIBS dorviutil norvo_fake_service
-        ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg
-        LABEL concurrency)
-    target_compile_definitions(dorvi_concurrency_test PRIVATE
-        "RELIABILITY_DATA_DIR=\"${RELIABILITY_DATA_DIR}\"")
-
-    # The marker password's inventory lives in the sources, read only.
-    reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg
-                              ${CMAKE_CURRENT_SOURCE_DIR}/reliability/data/secrets)
-    norvo_add_test(secrets_test SERVICE
-        SOURCES reliability/secrets_test.cpp
-        LIBS dorviutil norvo_fake_service glog::glog
-        ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg)
 endif()
+
+norvo_add_test(client_concurrency_test SERVICE
+    SOURCES reliability/client_concurrency_test.cpp
+    LIBS norvoclient norvo_fake_service glog::glog
+    LABEL concurrency)
+
+# reliability_registry_file(<file> <folder>): writes a registry file whose
+# "ProgramData" value names <folder>, so that no folder of this machine is
+# written into the sources.
+function(reliability_registry_file file folder)
+    norvo_host_path(folder "${folder}")
+    string(REPLACE "\\" "\\\\" escaped "${folder}")
+    string(REPLACE "\"" "\\\"" escaped "${escaped}")
+    file(CONFIGURE OUTPUT ${file}
+         CONTENT "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZARN\\DORVI]\n\"ProgramData\"=\"@escaped@\"\n"
+         @ONLY)
+endfunction()
+
+# A data folder of the build tree that the inventory test rewrites.
+set(RELIABILITY_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/data)
+reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg ${RELIABILITY_DATA_DIR})
+
+norvo_add_test(dorvi_concurrency_test SERVICE
+    SOURCES reliability/dorvi_concurrency_test.cpp
+    LIBS dorviutil norvo_fake_service
+    ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/data.reg
+    LABEL concurrency)
+norvo_host_path(RELIABILITY_DATA_DIR_OF_TEST "${RELIABILITY_DATA_DIR}")
+string(REPLACE "\\" "\\\\" RELIABILITY_DATA_DIR_OF_TEST "${RELIABILITY_DATA_DIR_OF_TEST}")
+target_compile_definitions(dorvi_concurrency_test PRIVATE
+    "RELIABILITY_DATA_DIR=\"${RELIABILITY_DATA_DIR_OF_TEST}\"")
+
+# The marker password's inventory lives in the sources, read only.
+reliability_registry_file(${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg
+                          ${CMAKE_CURRENT_SOURCE_DIR}/reliability/data/secrets)
+norvo_add_test(secrets_test SERVICE
+    SOURCES reliability/secrets_test.cpp
+    LIBS dorviutil norvo_fake_service glog::glog
+    ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/reliability/secrets.reg)
 
 # Replaces the global allocation functions: a process of its own, built from
 # the library's objects (the codec is internal).
