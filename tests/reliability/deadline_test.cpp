@@ -1,16 +1,21 @@
 // A service that takes a request and never answers: the call ends with the
-// XML-RPC library's timeout error once its transport deadline has passed,
-// and the client goes on unchanged.
+// transport's timeout error (XmlRpcError) once its deadline has passed, and
+// the client goes on unchanged. On Windows the service is the Linux fake
+// service, scripted from Wine.
 //
 // The transport waits the request's own time limit plus 30 s. These clients
 // are built with a time limit of -29.5 s, which leaves half a second, so that
-// the deadline shows within a test. (xmlrpc-c looks at the deadline every
-// 3 s, so such a call ends after 3 s.)
+// the deadline shows within a test.
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -18,7 +23,6 @@
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
-#include "fake_service/fake_service.h"
 #include "reliability/reliability_support.h"
 #include "xmlrpc/norvo_client.h"
 
@@ -77,22 +81,63 @@ TEST_F(DeadlineTest, AStalledWriteEndsInTheTimeoutErrorAndIsSentOnce) {
     EXPECT_EQ(service.Requests(kDeleteLun).size(), 2u);
 }
 
-// A listening socket that nobody accepts from: the kernel completes the
-// connection and takes the request, and no byte ever comes back.
+// A socket listening on 127.0.0.1:11169 that nobody accepts from: the kernel
+// completes each connection and takes the request, and no byte ever comes
+// back. Closed at the end of the scope.
+class SilentListener {
+  public:
+    SilentListener() {
+#if defined(_WIN32)
+        WSADATA data;
+        started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const bool opened = fd != INVALID_SOCKET;
+#else
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool opened = fd >= 0;
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+#endif
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(11169);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening = opened &&
+                    bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                    listen(fd, 4) == 0;
+    }
+    ~SilentListener() {
+#if defined(_WIN32)
+        closesocket(fd);
+        if (started) {
+            WSACleanup();
+        }
+#else
+        close(fd);
+#endif
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    bool listening = false;
+
+  private:
+#if defined(_WIN32)
+    SOCKET fd;
+    bool started = false;
+#else
+    int fd;
+#endif
+};
+
 TEST(DeadlineWithoutServiceTest, AListenerThatNeverAcceptsEndsInTheTimeoutError) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(11169);
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(fd, 4), 0);
     NorvoClient client = ShortDeadlineClient();
-    const std::string error = LibraryErrorOf([&] { client.Init(); });
-    close(fd);
+    std::string error;
+    {
+        const SilentListener listener;
+        ASSERT_TRUE(listener.listening);
+        error = LibraryErrorOf([&] { client.Init(); });
+    }
     EXPECT_TRUE(IsTimeout(error)) << error;
     EXPECT_THROW(client.Release(), Exception);  // still shut down
 }

@@ -12,15 +12,17 @@ norvo_add_test(fault_test SERVICE
     SOURCES reliability/fault_test.cpp
     LIBS norvoclient norvo_fake_service)
 
-# Linux tests: each has a part only Linux has (a server of its own on raw
-# sockets, dlopen, /proc); the Windows build has a life-cycle test of its own
-# (tests/windows).
-if(NOT WIN32)
-    # Built from the library's objects: its clients are given a short deadline.
-    norvo_add_test(deadline_test SERVICE
-        SOURCES reliability/deadline_test.cpp
-        LIBS norvoclient_objects norvo_fake_service)
+# Built from the library's objects: its clients are given a short deadline.
+norvo_add_test(deadline_test SERVICE
+    SOURCES reliability/deadline_test.cpp
+    LIBS norvoclient_objects norvo_fake_service)
+if(WIN32 AND TARGET deadline_test)
+    target_link_libraries(deadline_test PRIVATE ws2_32)  # its silent listener
+endif()
 
+# Linux tests: each has a part only Linux has (dlopen, /proc); the Windows
+# build has a life-cycle test of its own (tests/windows).
+if(NOT WIN32)
     norvo_add_test(load_test SERVICE
         SOURCES reliability/load_test.cpp
         LIBS norvoclient norvo_fake_service
