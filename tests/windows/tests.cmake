@@ -77,3 +77,18 @@ if(NORVO_LINUX_SIMULATOR AND NORVO_LINUX_WRITE_INVENTORY)
         RESOURCE_LOCK "management_service_port;windows_registry"
         ENVIRONMENT "NORVO_WINE64=${NORVO_WINE64}" TIMEOUT 300)
 endif()
+
+# norvoctl.exe under Wine, through the registry of the Wine prefix, against
+# the Linux simulator.
+if(TARGET norvoctl AND NORVO_LINUX_SIMULATOR AND NORVO_LINUX_WRITE_INVENTORY)
+    add_test(NAME windows.norvoctl
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/norvoctl_test.sh
+                     ${PROJECT_SOURCE_DIR}/examples/provider_walk/with-simulated-nas
+                     ${NORVO_LINUX_SIMULATOR} ${NORVO_LINUX_WRITE_INVENTORY}
+                     ${PROJECT_SOURCE_DIR}/examples/nas-state.json
+                     ${PROJECT_SOURCE_DIR}/examples/provider_walk/on-wine
+                     $<TARGET_FILE:norvoctl>)
+    set_tests_properties(windows.norvoctl PROPERTIES
+        RESOURCE_LOCK "management_service_port;windows_registry"
+        ENVIRONMENT "NORVO_WINE64=${NORVO_WINE64}" TIMEOUT 300)
+endif()
