@@ -1,5 +1,6 @@
 // 100000 calls in a row on one client against the fake service, the way a
-// long-lived host uses it: the process' resident memory stays flat.
+// long-lived host uses it: the process' resident memory stays flat (on
+// Windows its working set, with the Linux fake service scripted from Wine).
 
 #include <cstddef>
 #include <iostream>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <norvo/norvo.h>
 
-#include "fake_service/fake_service.h"
 #include "reliability/reliability_support.h"
 
 namespace zarn::norvo {

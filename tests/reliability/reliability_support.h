@@ -1,6 +1,6 @@
 // Small helpers shared by the reliability tests: a start line for threads,
 // what an action throws, a well-formed pool reply, a temporary folder, and
-// the resident memory of this process (Linux).
+// the resident memory of this process.
 
 #pragma once
 
@@ -90,7 +90,10 @@ inline testing::Answer PoolReply(const std::string& poolID) {
 
 using zarn::testing::TempFolder;
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// The working set of this process in bytes (tests/windows/resident_bytes.cpp).
+size_t ResidentBytes();
+#else
 // Resident set size of this process in bytes (second field of
 // /proc/self/statm, in pages).
 inline size_t ResidentBytes() {

@@ -20,14 +20,19 @@ if(WIN32 AND TARGET deadline_test)
     target_link_libraries(deadline_test PRIVATE ws2_32)  # its silent listener
 endif()
 
-# Linux tests: each has a part only Linux has (dlopen, /proc); the Windows
-# build has a life-cycle test of its own (tests/windows).
-if(NOT WIN32)
-    norvo_add_test(load_test SERVICE
-        SOURCES reliability/load_test.cpp
-        LIBS norvoclient norvo_fake_service
-        TIMEOUT 1200)
+norvo_add_test(load_test SERVICE
+    SOURCES reliability/load_test.cpp
+    LIBS norvoclient norvo_fake_service
+    TIMEOUT 1200)
+if(WIN32 AND TARGET load_test)
+    # The working set, where Linux reads /proc.
+    target_sources(load_test PRIVATE windows/resident_bytes.cpp)
+    target_link_libraries(load_test PRIVATE psapi)
+endif()
 
+# The life cycle through dlopen: the Windows build has a life-cycle test of
+# its own (tests/windows).
+if(NOT WIN32)
     # The lifecycle test's glog writes into the build tree; the test sets
     # GLOG_log_dir itself, since a test's ENV can hold one variable only.
     set(RELIABILITY_LOG_DIR ${CMAKE_CURRENT_BINARY_DIR}/reliability/logs)
