@@ -28,7 +28,7 @@ enum class Kind : uint8_t {
     Name,
     Array,
     Data,
-    Int,  // <int> and <i4>
+    Int,  // <int>, <i4>, and <i1>, <i2>, <ex:i1>, <ex:i2>, which the library also reads as ints
     I8,   // <i8> and <ex:i8>
     Boolean,
     Double,
@@ -68,9 +68,9 @@ Kind Classify(const char* name) {
                    : Is(name, "struct") ? Kind::Struct
                                         : Kind::Unknown;
         case 'i':
-            return Is(name, "int") || Is(name, "i4") ? Kind::Int
-                   : Is(name, "i8")                  ? Kind::I8
-                                                     : Kind::Unknown;
+            return Is(name, "int") || Is(name, "i4") || Is(name, "i1") || Is(name, "i2") ? Kind::Int
+                   : Is(name, "i8")                                                      ? Kind::I8
+                                    : Kind::Unknown;
         case 'b':
             return Is(name, "boolean")  ? Kind::Boolean
                    : Is(name, "base64") ? Kind::Base64
@@ -89,7 +89,10 @@ Kind Classify(const char* name) {
         case 'f':
             return Is(name, "fault") ? Kind::Fault : Kind::Unknown;
         case 'e':
-            return Is(name, "ex:i8") ? Kind::I8 : Is(name, "ex:nil") ? Kind::Nil : Kind::Unknown;
+            return Is(name, "ex:i8")                        ? Kind::I8
+                   : Is(name, "ex:nil")                     ? Kind::Nil
+                   : Is(name, "ex:i1") || Is(name, "ex:i2") ? Kind::Int
+                                                            : Kind::Unknown;
         default:
             return Kind::Unknown;
     }

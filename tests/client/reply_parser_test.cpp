@@ -103,6 +103,11 @@ TEST(ReplyParserTest, ReadsEveryTypeAsTheLibraryDoes) {
         {"<int>5</int>", "int 5"},
         {"<i4>-2147483648</i4>", "int -2147483648"},
         {"<int>+7</int>", "int 7"},
+        // The one-byte and two-byte names of other XML-RPC peers: ints all the same.
+        {"<i1>300</i1>", "int 300"},
+        {"<i2>-70000</i2>", "int -70000"},
+        {"<ex:i1>1</ex:i1>", "int 1"},
+        {"<ex:i2>2</ex:i2>", "int 2"},
         {"<i8>-9223372036854775808</i8>", "i8 -9223372036854775808"},
         {"<ex:i8>5</ex:i8>", "i8 5"},
         {"<boolean>1</boolean>", "bool 1"},
