@@ -204,8 +204,10 @@ bool SameText(std::string_view ours, xmlrpc_env* env, xmlrpc_value* theirs) {
 
 // The oracle sums a decimal digit by digit, rounding at each one: a text of
 // a few hundred digits may be some ulps off, so doubles compare within a
-// relative 1e-13 (about 450 ulps), or 4 ulps among the subnormals; NaN is
-// equal to NaN.
+// relative 1e-13 (about 450 ulps). Among the subnormals, where each rounding
+// loses more, it was measured up to 74 ulps off (200 000 random texts of 1
+// to 120 digits below 1e-300): there 128 ulps are allowed. NaN is equal to
+// NaN.
 bool CloseDoubles(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) {
         return std::isnan(a) && std::isnan(b);
@@ -220,7 +222,7 @@ bool CloseDoubles(double a, double b) {
     int64_t y = 0;
     std::memcpy(&x, &a, sizeof x);
     std::memcpy(&y, &b, sizeof y);
-    return std::llabs(x - y) <= 4 || std::fabs(a - b) <= 1e-13 * std::fabs(a);
+    return std::llabs(x - y) <= 128 || std::fabs(a - b) <= 1e-13 * std::fabs(a);
 }
 
 ValueType TypeOf(xmlrpc_value* v) {
