@@ -1,5 +1,6 @@
 #include "xmlrpc/reply_parser.h"
 
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -123,6 +124,16 @@ bool OutsideBmp(const char* s, size_t n) {
     return false;
 }
 
+// The encodings expat reads by itself, one byte or more a character, that
+// the XML-RPC library reads as well.
+bool IsEightBitEncoding(const char* name) {
+    std::string lower;
+    for (const char* c = name; *c != '\0'; ++c) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return lower == "utf-8" || lower == "us-ascii" || lower == "iso-8859-1";
+}
+
 const char* const kOutsideBmp = "a text holds a character outside the Basic Multilingual Plane";
 
 std::string Tag(const char* name) {
@@ -164,6 +175,7 @@ struct ReplyParser::State {
     bool sawRoot = false;
     bool isFault = false;
     bool started = false;
+    size_t sniffed = 0;          // bytes of the reply's start looked at for NUL
     std::string error;           // the first fault found by a handler
     std::exception_ptr failure;  // or what a handler threw
     bool done = false;
@@ -518,6 +530,17 @@ ReplyParser::ReplyParser(std::string calledMethod)
             static_cast<State*>(user)->Stop("the reply has a document type declaration");
         });
     XML_SetParamEntityParsing(state->xml, XML_PARAM_ENTITY_PARSING_NEVER);
+    // expat reads UTF-16 too; the XML-RPC library that the service was
+    // checked against does not, so a declaration of it is refused here, as
+    // is any encoding expat would read only through a handler of ours.
+    XML_SetXmlDeclHandler(
+        state->xml, [](void* user, const XML_Char*, const XML_Char* encoding, int) {
+            if (encoding != nullptr && !IsEightBitEncoding(encoding)) {
+                static_cast<State*>(user)->Stop("the reply declares the encoding \"" +
+                                                std::string(encoding) +
+                                                "\": only UTF-8, US-ASCII and ISO-8859-1 are read");
+            }
+        });
 }
 
 ReplyParser::~ReplyParser() {
@@ -543,6 +566,16 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
         if (first == 0xEF || first == 0xFE || first == 0xFF || first == 0x00) {
             state->done = true;
             Fail("the reply starts with a byte order mark or a NUL byte");
+        }
+    }
+    // Without a mark, expat still reads "<\0" as the start of UTF-16 text: a
+    // NUL byte among the first four, which no 8-bit XML has, refuses it.
+    for (size_t i = 0; state->sniffed < 4 && i < size; ++i, ++state->sniffed) {
+        if (data[i] == '\0') {
+            state->done = true;
+            Fail(
+                "the reply is in UTF-16 or another encoding of more than one byte a character: "
+                "only UTF-8, US-ASCII and ISO-8859-1 are read");
         }
     }
     while (size > 0 || last) {
