@@ -603,12 +603,15 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
 }
 
 void ReplyParser::Expect(size_t bytes) {
-    // A list reply spends 60 to 90 bytes of XML on each value and a quarter
-    // of its bytes on keys and texts. Room reserved beyond what is used is
-    // never touched, so it costs address space only; too little would copy
-    // every value once more at the end of a long list.
-    state->doc->nodes.reserve(bytes / 48);
-    state->doc->text.reserve(bytes / 4);
+    // No value takes fewer than the 8 bytes of "<value/>", and no text in
+    // UTF-8 is longer than the reply: room for that many is made once, so
+    // that no reply makes the document grow by copying (which holds the old
+    // and the new room at once). Room beyond what is used is never touched
+    // and costs address space only: a list reply uses a sixth of the nodes
+    // and a quarter of the text. Latin-1 text, two bytes a letter in UTF-8,
+    // may still grow once.
+    state->doc->nodes.reserve(bytes / 8 + 1);
+    state->doc->text.reserve(bytes);
 }
 
 void ReplyParser::Feed(const char* data, size_t size) {

@@ -24,6 +24,20 @@ norvo_add_test(wire_fault_test SERVICE
     SOURCES reliability/wire_fault_test.cpp
     LIBS norvoclient norvo_raw_service)
 
+# The peak memory of one call, one process per measurement: read from /proc,
+# a Linux test.
+if(NOT WIN32)
+    add_executable(reply_peak reliability/reply_peak_main.cpp)
+    target_link_libraries(reply_peak PRIVATE norvoclient norvo_raw_service norvo_warnings)
+    norvo_add_test(reply_peak_test SERVICE
+        SOURCES reliability/reply_peak_test.cpp
+        LIBS Threads::Threads
+        TIMEOUT 600)
+    target_compile_definitions(reply_peak_test PRIVATE "REPLY_PEAK=\"$<TARGET_FILE:reply_peak>\"")
+    target_include_directories(reply_peak_test PRIVATE ${PROJECT_SOURCE_DIR}/include)
+    add_dependencies(reply_peak_test reply_peak)
+endif()
+
 # Built from the library's objects: its clients are given a short deadline.
 norvo_add_test(deadline_test SERVICE
     SOURCES reliability/deadline_test.cpp
