@@ -178,7 +178,8 @@ DeviceInfo CreateDeviceInfo(const XmlRpcMap& reply) {
     // clang-format off
     const XmlRpcMap enclosure = reply.Get("enclosure").ToMap();
     info.diskList             = ToRecords(enclosure.Get("diskList"), &CreateDiskInfo);
-    info.raidList             = ToRecords(enclosure.Get("raidList"), &CreateRaidInfo);
+    DiskEntryBudget budget;
+    info.raidList             = CreateRaidList(enclosure.Get("raidList"), budget);
     // clang-format on
     return info;
 }
