@@ -23,8 +23,8 @@ struct Exchange {
     CURL* curl;
     ReplyParser& parser;
     size_t received = 0;
-    long status = 0;
-    bool tooLarge = false;
+    long status     = 0;
+    bool tooLarge   = false;
     std::exception_ptr failure;  // what the parser threw
 };
 
@@ -97,7 +97,7 @@ HttpTransport::HttpTransport() : handle(nullptr), headers(nullptr) {
     if (curl == nullptr) {
         throw std::bad_alloc();
     }
-    handle = curl;
+    handle           = curl;
     curl_slist* list = curl_slist_append(nullptr, "Content-Type: text/xml");
     // No 100-continue round trip before a larger request.
     curl_slist* const more = list != nullptr ? curl_slist_append(list, "Expect:") : nullptr;
@@ -137,7 +137,7 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     CURL* const curl = static_cast<CURL*>(handle);
     Exchange exchange{curl, parser, 0, 0, false, nullptr};
     char detail[CURL_ERROR_SIZE] = {};
-    const long fresh = connection == Connection::Fresh ? 1L : 0L;
+    const long fresh             = connection == Connection::Fresh ? 1L : 0L;
     Set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data()));
     Set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
     Set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs)));
