@@ -27,9 +27,9 @@ namespace zarn::norvo {
 //                    argument or state it checks, a text that cannot travel in
 //                    XML ("Cannot send <method>: parameter N ..."; nothing was
 //                    sent), a reply that is no struct ("Invalid usage"), lacks
-//                    a member ("Cannot find "key" in the map.") or holds the
-//                    wrong type ("Conversion error: name=..., what=...."), and
-//                    the decoders' own checks named at each operation.
+//                    a member ("Cannot find \"<key>\" in the map.") or holds
+//                    the wrong type ("Conversion error: name=..., what=...."),
+//                    and the decoders' own checks named at each operation.
 //   XmlRpcError      the exchange itself failed (a std::runtime_error, not an
 //                    Exception); `reason` says whether the request may have
 //                    reached the service, MayHaveReachedService() in one word:
