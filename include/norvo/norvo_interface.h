@@ -29,7 +29,9 @@ namespace zarn::norvo {
 //                    sent), a reply that is no struct ("Invalid usage"), lacks
 //                    a member ("Cannot find \"<key>\" in the map.") or holds
 //                    the wrong type ("Conversion error: name=..., what=...."),
-//                    and the decoders' own checks named at each operation.
+//                    the decoders' own checks named at each operation, and
+//                    libcurl refusing its set-up or an option before anything
+//                    is sent (curl's text in the message).
 //   XmlRpcError      the exchange itself failed (a std::runtime_error, not an
 //                    Exception); `reason` says whether the request may have
 //                    reached the service, MayHaveReachedService() in one word:
