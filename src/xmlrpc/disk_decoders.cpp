@@ -40,6 +40,11 @@ std::unordered_map<uint32_t, RaidMatches> IndexByRaidId(const std::vector<RaidIn
 // live in the enclosure's raidList. One pass over the groups, one lookup per
 // pool entry: linear in pools and groups.
 void CompletePoolRaids(Enclosure& enclosure) {
+    DiskEntryBudget budget;
+    CompletePoolRaids(enclosure, budget);
+}
+
+void CompletePoolRaids(Enclosure& enclosure, DiskEntryBudget& budget) {
     const std::unordered_map<uint32_t, RaidMatches> index = IndexByRaidId(enclosure.raidList);
     for (PoolInfo& pool : enclosure.poolList) {
         for (RaidInfo& entry : pool.poolRaidInfo) {
@@ -48,8 +53,10 @@ void CompletePoolRaids(Enclosure& enclosure) {
                 continue;
             }
             const RaidMatches& matches = found->second;
-            entry.pdList               = matches.last->pdList;
-            entry.spareHdList          = matches.last->spareHdList;
+            // Many entries may name one group: each copy counts.
+            budget.Take(matches.last->pdList.size() + matches.last->spareHdList.size(), "pdList");
+            entry.pdList      = matches.last->pdList;
+            entry.spareHdList = matches.last->spareHdList;
             if (entry.raidLevel == 1 && matches.anyOneDisk) {
                 entry.raidLevel = -3;
             }
@@ -89,9 +96,10 @@ DriveInfo CreateDriveInfo(const XmlRpcMap& reply) {
 Enclosure CreateEnclosure(const XmlRpcMap& reply) {
     Enclosure enclosure;
     const XmlRpcMap members = reply.Get("enclosure").ToMap();
-    enclosure.poolList      = ToRecords(members.Get("poolList"), &CreatePoolInfo);
-    enclosure.raidList      = ToRecords(members.Get("raidList"), &CreateRaidInfo);
-    CompletePoolRaids(enclosure);
+    DiskEntryBudget budget;
+    enclosure.poolList = CreatePoolList(members.Get("poolList"), budget);
+    enclosure.raidList = CreateRaidList(members.Get("raidList"), budget);
+    CompletePoolRaids(enclosure, budget);
     return enclosure;
 }
 

@@ -2,6 +2,7 @@
 
 #include <norvo/disk.h>
 
+#include "xmlrpc/pool_decoders.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc {
@@ -21,5 +22,6 @@ Enclosure CreateEnclosure(const XmlRpcMap& reply);
 // disk lists of the last group of its raidId in raidList (and the level -3
 // when any such group is a one-disk mirror of a level-1 entry).
 void CompletePoolRaids(Enclosure& enclosure);
+void CompletePoolRaids(Enclosure& enclosure, DiskEntryBudget& budget);
 
 }  // namespace zarn::norvo::xmlrpc

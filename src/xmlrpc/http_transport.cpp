@@ -1,8 +1,20 @@
 #include "xmlrpc/http_transport.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -18,15 +30,119 @@ namespace {
 // that no name lookup is ever involved.
 constexpr char kEndpoint[] = "http://127.0.0.1:11169/zarnremoteapi.rem";
 
-// What one exchange has seen, for the write callback.
+// What one exchange has seen, for the header and write callbacks.
 struct Exchange {
+    Exchange(CURL* handle, ReplyParser& replyParser) : curl(handle), parser(replyParser) {}
+
     CURL* curl;
     ReplyParser& parser;
-    size_t received = 0;
-    long status     = 0;
-    bool tooLarge   = false;
+    size_t received    = 0;
+    long status        = 0;
+    bool tooLarge      = false;
+    bool refusedStatus = false;  // a final status other than 200 ended the transfer
     std::exception_ptr failure;  // what the parser threw
+
+    // The response whose headers are arriving (an interim one resets them).
+    long headerStatus    = 0;
+    bool headersComplete = false;
+    bool lengthSeen      = false;
+    uint64_t length      = 0;
+    // A header that makes the reply's framing untrustworthy.
+    XmlRpcError::Reason headerReason = XmlRpcError::Reason::MalformedReply;
+    std::string headerError;
 };
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A Content-Length is one run of digits. curl ignores one that overflows and
+// takes the last of two, which lets a reply be framed two ways at once: the
+// one case where a length can be trusted is the one checked here.
+bool CheckContentLength(Exchange& x, std::string_view value) {
+    value           = Trimmed(value);
+    uint64_t length = 0;
+    bool overflow   = false;
+    for (const char c : value) {
+        if (c < '0' || c > '9') {
+            x.headerError = "the reply's Content-Length \"" + std::string(value) +
+                            "\" is not a number of bytes";
+            return false;
+        }
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        overflow             = overflow || length > (UINT64_MAX - digit) / 10;
+        length               = length * 10 + digit;
+    }
+    if (value.empty() || overflow) {
+        x.headerError = value.empty()
+                            ? "the reply has an empty Content-Length"
+                            : "the reply's Content-Length of " + std::to_string(value.size()) +
+                                  " digits is beyond any size";
+        return false;
+    }
+    if (x.lengthSeen && length != x.length) {
+        x.headerError = "the reply has two Content-Length headers that disagree (" +
+                        std::to_string(x.length) + " and " + std::to_string(length) + ")";
+        return false;
+    }
+    x.lengthSeen = true;
+    x.length     = length;
+    if (length > HttpTransport::kReplySizeLimit) {
+        x.headerReason = XmlRpcError::Reason::ReplyTooLarge;
+        x.headerError  = "the reply is too large: it passed the limit of " +
+                        std::to_string(HttpTransport::kReplySizeLimit) +
+                        " bytes of XML and was refused before its body (its Content-Length is " +
+                        std::to_string(length) + ")";
+        return false;
+    }
+    return true;
+}
+
+// Each header line of each response, interim ones (100 Continue) included.
+// Returning less than `n` ends the transfer before any body is read.
+size_t OnHeader(char* data, size_t, size_t n, void* user) {
+    Exchange& x = *static_cast<Exchange*>(user);
+    const std::string_view line(data, n);
+    if (StartsWithNoCase(line, "HTTP/")) {
+        // "HTTP/1.1 100 Continue": the three digits after the first blank.
+        const size_t space = line.find(' ');
+        x.headerStatus     = 0;
+        for (size_t i = space + 1;
+             space != std::string_view::npos && i < line.size() && i <= space + 3 &&
+             std::isdigit(static_cast<unsigned char>(line[i]));
+             ++i) {
+            x.headerStatus = x.headerStatus * 10 + (line[i] - '0');
+        }
+        x.headersComplete = false;
+        x.lengthSeen      = false;
+        return n;
+    }
+    if (Trimmed(line).empty()) {
+        x.headersComplete = x.headerStatus >= 200;
+        return n;
+    }
+    // An interim response has no body: its headers frame nothing.
+    if (x.headerStatus >= 200 && StartsWithNoCase(line, "content-length:") &&
+        !CheckContentLength(x, line.substr(sizeof "content-length:" - 1))) {
+        return 0;
+    }
+    return n;
+}
 
 // Returning less than `n` makes curl end the transfer and close the
 // connection: for a status other than 200, a reply past the limit and a
@@ -37,21 +153,12 @@ size_t OnData(char* data, size_t, size_t n, void* user) {
         curl_easy_getinfo(x.curl, CURLINFO_RESPONSE_CODE, &x.status);
     }
     if (x.status != 200) {
+        x.refusedStatus = true;
         return 0;
     }
     try {
-        if (x.received == 0) {
-            curl_off_t announced = 0;
-            curl_easy_getinfo(x.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-            // A reply announced beyond the limit is refused before its body.
-            if (announced > 0 &&
-                static_cast<uint64_t>(announced) > HttpTransport::kReplySizeLimit) {
-                x.tooLarge = true;
-                return 0;
-            }
-            if (announced > 0) {
-                x.parser.Expect(static_cast<size_t>(announced));
-            }
+        if (x.received == 0 && x.lengthSeen) {
+            x.parser.Expect(static_cast<size_t>(x.length));
         }
         x.received += n;
         if (x.received > HttpTransport::kReplySizeLimit) {
@@ -78,6 +185,60 @@ void Set(CURLcode result) {
     }
 }
 
+// Whether the service has sent anything on `socket` (bytes or its end)
+// since the last reply was read: on an idle connection, that can only be an
+// answer to no request of ours, which the next request would read as its own.
+bool HasInputWaiting(curl_socket_t socket) {
+#if defined(_WIN32)
+    WSAPOLLFD entry{};
+    entry.fd     = socket;
+    entry.events = POLLRDNORM;
+    return WSAPoll(&entry, 1, 0) != 0;
+#else
+    pollfd entry{};
+    entry.fd     = socket;
+    entry.events = POLLIN;
+    return poll(&entry, 1, 0) != 0;
+#endif
+}
+
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address);
+int CloseSocket(void* user, curl_socket_t socket);
+
+}  // namespace
+
+struct HttpTransport::Sockets {
+    std::vector<curl_socket_t> open;
+
+    // Whether a connection curl keeps has input waiting.
+    bool AnyUnclean() const { return std::any_of(open.begin(), open.end(), HasInputWaiting); }
+};
+
+namespace {
+
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+#if defined(SOCK_CLOEXEC)
+    const int type = address->socktype | SOCK_CLOEXEC;
+#else
+    const int type = address->socktype;
+#endif
+    const curl_socket_t socket = ::socket(address->family, type, address->protocol);
+    if (socket != CURL_SOCKET_BAD) {
+        static_cast<HttpTransport::Sockets*>(user)->open.push_back(socket);
+    }
+    return socket;
+}
+
+int CloseSocket(void* user, curl_socket_t socket) {
+    auto& open = static_cast<HttpTransport::Sockets*>(user)->open;
+    open.erase(std::remove(open.begin(), open.end(), socket), open.end());
+#if defined(_WIN32)
+    return closesocket(socket);
+#else
+    return close(socket);
+#endif
+}
+
 }  // namespace
 
 void SetUpCurlOnce() {
@@ -91,7 +252,8 @@ void SetUpCurlOnce() {
     });
 }
 
-HttpTransport::HttpTransport() : handle(nullptr), headers(nullptr) {
+HttpTransport::HttpTransport()
+    : handle(nullptr), headers(nullptr), sockets(std::make_unique<Sockets>()) {
     SetUpCurlOnce();
     CURL* const curl = curl_easy_init();
     if (curl == nullptr) {
@@ -120,6 +282,14 @@ HttpTransport::HttpTransport() : handle(nullptr), headers(nullptr) {
         Set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http"));
         Set(curl_easy_setopt(curl, CURLOPT_USERAGENT, "libnorvoclient/1"));
         Set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData));
+        Set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader));
+        Set(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket));
+        Set(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, sockets.get()));
+        Set(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket));
+        Set(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, sockets.get()));
+        // One kept connection: when a read has to open a new one because the
+        // kept one is unclean, the old one is the one closed.
+        Set(curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L));
     } catch (...) {
         curl_slist_free_all(more);
         curl_easy_cleanup(curl);
@@ -135,22 +305,31 @@ HttpTransport::~HttpTransport() {
 void HttpTransport::Post(const std::string& method, const std::string& body, Connection connection,
                          int32_t deadlineMs, ReplyParser& parser) {
     CURL* const curl = static_cast<CURL*>(handle);
-    Exchange exchange{curl, parser, 0, 0, false, nullptr};
+    Exchange exchange(curl, parser);
     char detail[CURL_ERROR_SIZE] = {};
-    const long fresh             = connection == Connection::Fresh ? 1L : 0L;
+    const bool fresh             = connection == Connection::Fresh;
+    // curl reuses a kept connection that has input waiting, and would hand
+    // this request the answer meant for another: such a connection is left
+    // for a new one.
+    const bool unclean = !fresh && sockets->AnyUnclean();
     Set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data()));
     Set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
     Set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs)));
-    Set(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, fresh));
-    Set(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, fresh));
+    Set(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, fresh || unclean ? 1L : 0L));
+    Set(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, fresh ? 1L : 0L));
     Set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
+    Set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
     Set(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail));
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
 
     if (exchange.failure) {
         std::rethrow_exception(exchange.failure);
+    }
+    if (!exchange.headerError.empty()) {
+        Throw(exchange.headerReason, method, exchange.headerError);
     }
     if (exchange.tooLarge) {
         Throw(XmlRpcError::Reason::ReplyTooLarge, method,
@@ -160,8 +339,9 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     if (exchange.status == 0) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
     }
-    // A status arrived, so the exchange itself worked up to there.
-    if (exchange.status != 0 && exchange.status != 200) {
+    // A final status arrived, so the exchange itself worked up to there. An
+    // interim one (100 Continue) says nothing of how the exchange ended.
+    if (exchange.refusedStatus || (exchange.status >= 200 && exchange.status != 200)) {
         XmlRpcError error(XmlRpcError::Reason::HttpStatus, method,
                           method + ": the management service answered with HTTP status " +
                               std::to_string(exchange.status));
@@ -169,10 +349,26 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
         throw error;
     }
     if (result != CURLE_OK) {
-        const std::string why = detail[0] != '\0' ? detail : curl_easy_strerror(result);
+        std::string why = detail[0] != '\0' ? detail : curl_easy_strerror(result);
+        // curl refuses a header line beyond its own limit as if memory had
+        // run out; what ran out is our patience with the header.
+        if (result == CURLE_OUT_OF_MEMORY && !exchange.headersComplete) {
+            why = "the reply's header is too long (curl: " + why + ")";
+        }
+        // A head curl itself cannot read (a negative Content-Length, a
+        // broken status line) came from the service: a malformed reply.
+        if (result == CURLE_WEIRD_SERVER_REPLY) {
+            Throw(XmlRpcError::Reason::MalformedReply, method,
+                  "the reply's HTTP head is malformed (curl: " + why + ")");
+        }
         Throw(XmlRpcError::Reason::Transport, method,
               "the HTTP exchange with the management service at " + std::string(kEndpoint) +
                   " failed: " + why);
+    }
+    if (exchange.status != 200) {
+        Throw(XmlRpcError::Reason::Transport, method,
+              "the HTTP exchange with the management service at " + std::string(kEndpoint) +
+                  " ended without a status");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zarn::norvo::xmlrpc {
@@ -33,14 +34,19 @@ class HttpTransport {
 
     // Posts `body` and feeds the reply into `parser` (without finishing it).
     // Waits at most `deadlineMs` for the whole exchange. Throws XmlRpcError:
-    // Transport (curl's text), HttpStatus, ReplyTooLarge, or what the parser
-    // throws.
+    // Transport (curl's text), HttpStatus, ReplyTooLarge, MalformedReply (a
+    // framing that cannot be trusted), or what the parser throws.
     void Post(const std::string& method, const std::string& body, Connection connection,
               int32_t deadlineMs, ReplyParser& parser);
+
+    // The sockets curl has open for this handle, kept by its open and close
+    // callbacks (curl_socket_t values).
+    struct Sockets;
 
   private:
     void* handle;   // CURL*
     void* headers;  // curl_slist*
+    std::unique_ptr<Sockets> sockets;
 };
 
 // curl's process-wide set-up, done once whichever thread comes first.

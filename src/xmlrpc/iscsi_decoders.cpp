@@ -80,13 +80,13 @@ TargetInfo CreateTargetInfo(const XmlRpcMap& target, ControllerId owner) {
         }
     }
     if (target.Has("mappedLunIDList")) {
-        for (const XmlRpcValue& lun : target.Get("mappedLunIDList").ToList()) {
+        target.Get("mappedLunIDList").ForEachElement([&](const XmlRpcValue& lun) {
             info.mappedLunIDList.push_back(ParseStoul(lun.ToString()));
-        }
+        });
     }
-    for (const XmlRpcValue& initiator : target.Get("targetAclList").ToList()) {
+    target.Get("targetAclList").ForEachElement([&](const XmlRpcValue& initiator) {
         info.targetAclList.push_back(initiator.ToString());
-    }
+    });
     return info;
 }
 

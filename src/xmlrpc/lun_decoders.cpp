@@ -31,11 +31,11 @@ LunInfo CreateLunInfo(const XmlRpcMap& lun) {
     info.isLocked          = lun.Get("isLocked").ToBool();
     info.blockSize         = lun.Get("blockSize").ToUInt64();
     info.Owner             = lun.Get("Owner").ToInt();
-    const auto targets     = lun.Get("lunTargetList").ToList();
-    info.lunTargetList.reserve(targets.size());
-    for (const XmlRpcValue& target : targets) {
+    const auto& targets    = lun.Get("lunTargetList");
+    info.lunTargetList.reserve(targets.ListSize());
+    targets.ForEachElement([&](const XmlRpcValue& target) {
         info.lunTargetList.push_back(static_cast<uint32_t>(target.ToInt()));
-    }
+    });
     // The service's status 3 is reported as 0.
     if (info.lunStatus == 3) {
         info.lunStatus = 0;

@@ -10,12 +10,12 @@
 
 #include "xmlrpc/pool_decoders.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/split.hpp>
+#include <norvo/exception.h>
 
 #include "xmlrpc/text_numbers.h"
 
@@ -24,10 +24,20 @@ namespace zarn::norvo::xmlrpc {
 namespace {
 
 // Disk lists are one text each: cut at every comma, nothing trimmed, empty
-// pieces kept ("" is one empty entry, "a,,b," four entries).
-std::vector<std::string> SplitAtCommas(const std::string& text) {
+// pieces kept ("" is one empty entry, "a,,b," four entries). The pieces are
+// counted against the budget before any is made.
+std::vector<std::string> SplitAtCommas(const std::string& text, const char* key,
+                                       DiskEntryBudget& budget) {
+    const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+    budget.Take(count, key);
     std::vector<std::string> pieces;
-    boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(","));
+    pieces.reserve(count);
+    size_t start = 0;
+    for (size_t comma = text.find(','); comma != std::string::npos;
+         start = comma + 1, comma = text.find(',', start)) {
+        pieces.emplace_back(text, start, comma - start);
+    }
+    pieces.emplace_back(text, start);
     return pieces;
 }
 
@@ -37,7 +47,35 @@ double RatioFromText(const std::string& text) {
 
 }  // namespace
 
+void DiskEntryBudget::Take(size_t entries, const char* key) {
+    if (entries > kMaxEntries - taken) {
+        throw Exception("The reply lists more disks than any NAS holds: its disk lists (\"" +
+                        std::string(key) + "\") pass " + std::to_string(kMaxEntries) + " entries");
+    }
+    taken += entries;
+}
+
 PoolInfo CreatePoolInfo(const XmlRpcMap& pool) {
+    DiskEntryBudget budget;
+    return CreatePoolInfo(pool, budget);
+}
+
+RaidInfo CreateRaidInfo(const XmlRpcMap& raid) {
+    DiskEntryBudget budget;
+    return CreateRaidInfo(raid, budget);
+}
+
+std::vector<PoolInfo> CreatePoolList(const XmlRpcValue& array, DiskEntryBudget& budget) {
+    return ToRecords<PoolInfo>(array,
+                               [&](const XmlRpcMap& pool) { return CreatePoolInfo(pool, budget); });
+}
+
+std::vector<RaidInfo> CreateRaidList(const XmlRpcValue& array, DiskEntryBudget& budget) {
+    return ToRecords<RaidInfo>(array,
+                               [&](const XmlRpcMap& raid) { return CreateRaidInfo(raid, budget); });
+}
+
+PoolInfo CreatePoolInfo(const XmlRpcMap& pool, DiskEntryBudget& budget) {
     PoolInfo info;
     info.poolID       = pool.Get("poolID").ToString();
     info.poolCapacity = pool.Get("poolCapacity").ToUInt64();
@@ -66,20 +104,20 @@ PoolInfo CreatePoolInfo(const XmlRpcMap& pool) {
         const XmlRpcValue& memberID = raid.Get("memberID");
         static_cast<void>(raid.Get("raidLevel"));
         raid.emplace("raidId", memberID);
-        info.poolRaidInfo.push_back(CreateRaidInfo(raid));
+        info.poolRaidInfo.push_back(CreateRaidInfo(raid, budget));
     }
     return info;
 }
 
-RaidInfo CreateRaidInfo(const XmlRpcMap& raid) {
+RaidInfo CreateRaidInfo(const XmlRpcMap& raid, DiskEntryBudget& budget) {
     RaidInfo info;
     info.raidId    = raid.Get("raidId").ToInt();  // unsigned: -1 wraps
     info.raidLevel = raid.Get("raidLevel").ToInt();
     if (!raid.Has("spareHdList")) {
         return info;
     }
-    info.spareHdList = SplitAtCommas(raid.Get("spareHdList").ToString());
-    info.pdList      = SplitAtCommas(raid.Get("pdList").ToString());
+    info.spareHdList = SplitAtCommas(raid.Get("spareHdList").ToString(), "spareHdList", budget);
+    info.pdList      = SplitAtCommas(raid.Get("pdList").ToString(), "pdList", budget);
     // A mirror of one disk is reported as a level of its own.
     if (info.raidLevel == 1 && info.pdList.size() == 1) {
         info.raidLevel = -3;

@@ -1,5 +1,6 @@
 #include "xmlrpc/reply_parser.h"
 
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -123,6 +124,16 @@ bool OutsideBmp(const char* s, size_t n) {
     return false;
 }
 
+// The encodings expat reads by itself, one byte or more a character, that
+// the XML-RPC library reads as well.
+bool IsEightBitEncoding(const char* name) {
+    std::string lower;
+    for (const char* c = name; *c != '\0'; ++c) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return lower == "utf-8" || lower == "us-ascii" || lower == "iso-8859-1";
+}
+
 const char* const kOutsideBmp = "a text holds a character outside the Basic Multilingual Plane";
 
 std::string Tag(const char* name) {
@@ -164,6 +175,7 @@ struct ReplyParser::State {
     bool sawRoot      = false;
     bool isFault      = false;
     bool started      = false;
+    size_t sniffed    = 0;       // bytes of the reply's start looked at for NUL
     std::string error;           // the first fault found by a handler
     std::exception_ptr failure;  // or what a handler threw
     bool done = false;
@@ -518,6 +530,17 @@ ReplyParser::ReplyParser(std::string calledMethod)
             static_cast<State*>(user)->Stop("the reply has a document type declaration");
         });
     XML_SetParamEntityParsing(state->xml, XML_PARAM_ENTITY_PARSING_NEVER);
+    // expat reads UTF-16 too; the XML-RPC library that the service was
+    // checked against does not, so a declaration of it is refused here, as
+    // is any encoding expat would read only through a handler of ours.
+    XML_SetXmlDeclHandler(
+        state->xml, [](void* user, const XML_Char*, const XML_Char* encoding, int) {
+            if (encoding != nullptr && !IsEightBitEncoding(encoding)) {
+                static_cast<State*>(user)->Stop("the reply declares the encoding \"" +
+                                                std::string(encoding) +
+                                                "\": only UTF-8, US-ASCII and ISO-8859-1 are read");
+            }
+        });
 }
 
 ReplyParser::~ReplyParser() {
@@ -545,6 +568,16 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
             Fail("the reply starts with a byte order mark or a NUL byte");
         }
     }
+    // Without a mark, expat still reads "<\0" as the start of UTF-16 text: a
+    // NUL byte among the first four, which no 8-bit XML has, refuses it.
+    for (size_t i = 0; state->sniffed < 4 && i < size; ++i, ++state->sniffed) {
+        if (data[i] == '\0') {
+            state->done = true;
+            Fail(
+                "the reply is in UTF-16 or another encoding of more than one byte a character: "
+                "only UTF-8, US-ASCII and ISO-8859-1 are read");
+        }
+    }
     while (size > 0 || last) {
         // XML_Parse takes an int length.
         const size_t piece = std::min<size_t>(size, 1u << 30);
@@ -570,12 +603,15 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
 }
 
 void ReplyParser::Expect(size_t bytes) {
-    // A list reply spends 60 to 90 bytes of XML on each value and a quarter
-    // of its bytes on keys and texts. Room reserved beyond what is used is
-    // never touched, so it costs address space only; too little would copy
-    // every value once more at the end of a long list.
-    state->doc->nodes.reserve(bytes / 48);
-    state->doc->text.reserve(bytes / 4);
+    // No value takes fewer than the 8 bytes of "<value/>", and no text in
+    // UTF-8 is longer than the reply: room for that many is made once, so
+    // that no reply makes the document grow by copying (which holds the old
+    // and the new room at once). Room beyond what is used is never touched
+    // and costs address space only: a list reply uses a sixth of the nodes
+    // and a quarter of the text. Latin-1 text, two bytes a letter in UTF-8,
+    // may still grow once.
+    state->doc->nodes.reserve(bytes / 8 + 1);
+    state->doc->text.reserve(bytes);
 }
 
 void ReplyParser::Feed(const char* data, size_t size) {

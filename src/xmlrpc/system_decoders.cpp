@@ -165,7 +165,8 @@ DeviceInfo CreateDeviceInfo(const XmlRpcMap& reply) {
     DeviceInfo info;
     const XmlRpcMap enclosure = reply.Get("enclosure").ToMap();
     info.diskList             = ToRecords(enclosure.Get("diskList"), &CreateDiskInfo);
-    info.raidList             = ToRecords(enclosure.Get("raidList"), &CreateRaidInfo);
+    DiskEntryBudget budget;
+    info.raidList = CreateRaidList(enclosure.Get("raidList"), budget);
     return info;
 }
 

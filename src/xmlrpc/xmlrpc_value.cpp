@@ -66,6 +66,15 @@ uint64_t XmlRpcValue::ToUInt64() const {
     return text.empty() ? 0 : ParseStoull(text);
 }
 
+void XmlRpcValue::ExpectList() const {
+    Expect(*this, ValueType::Array);
+}
+
+uint32_t XmlRpcValue::ListSize() const {
+    ExpectList();
+    return value.Count();
+}
+
 std::vector<XmlRpcValue> XmlRpcValue::ToList() const {
     Expect(*this, ValueType::Array);
     std::vector<XmlRpcValue> list;

@@ -31,6 +31,22 @@ class XmlRpcValue {
     std::vector<XmlRpcValue> ToList() const;  // array; elements carry no name
     XmlRpcMap ToMap() const;                  // struct; each entry named by its key
 
+    // Visits the elements of an array as ToList gives them (with its error
+    // for another type), one handle re-pointed from element to element: a
+    // list of a million empty values costs no list of a million handles.
+    template <class Visit>
+    void ForEachElement(Visit visit) const {
+        ExpectList();
+        XmlRpcValue element(value, std::string());
+        const Document& doc = *value.DocumentOf();
+        for (uint32_t i = doc.nodes[value.NodeIndex()].first; i != kNoNode; i = doc.nodes[i].next) {
+            element.value.Rebind(i);
+            visit(static_cast<const XmlRpcValue&>(element));
+        }
+    }
+    // The element count of an array; throws ToList's error for another type.
+    uint32_t ListSize() const;
+
     // A string holding an unsigned decimal number, parsed as strtoull does;
     // the empty text gives 0. Throws std::invalid_argument "invalid stoull
     // argument" or std::out_of_range "stoull argument out of range".
@@ -38,6 +54,9 @@ class XmlRpcValue {
 
     Value value;
     std::string name;
+
+  private:
+    void ExpectList() const;
 };
 
 // Members of a struct in byte-wise key order. Lookups never insert.
@@ -96,8 +115,8 @@ class StructList {
 };
 
 // Decodes an array of structs, element by element in array order.
-template <class Record>
-std::vector<Record> ToRecords(const XmlRpcValue& array, Record (*decode)(const XmlRpcMap&)) {
+template <class Record, class Decode>
+std::vector<Record> ToRecords(const XmlRpcValue& array, Decode decode) {
     StructList elements(array);
     std::vector<Record> records;
     records.reserve(elements.Size());
@@ -105,6 +124,11 @@ std::vector<Record> ToRecords(const XmlRpcValue& array, Record (*decode)(const X
         records.push_back(decode(elements.Next()));
     }
     return records;
+}
+
+template <class Record>
+std::vector<Record> ToRecords(const XmlRpcValue& array, Record (*decode)(const XmlRpcMap&)) {
+    return ToRecords<Record, Record (*)(const XmlRpcMap&)>(array, decode);
 }
 
 }  // namespace zarn::norvo::xmlrpc

@@ -260,5 +260,34 @@ TEST(VolumeDecoderTest, EmptyAndMalformedVolumeReplies) {
     EXPECT_EQ(message.rfind("Conversion error: name=7, what=", 0), 0u) << message;
 }
 
+// --- The limit of disk entries ---
+
+// A group whose lists hold `pd` and `spare` entries (pd - 1 and spare - 1
+// commas).
+Members GroupWith(size_t pd, size_t spare) {
+    return {{"memberID", Int(3)},
+            {"raidLevel", Int(5)},
+            {"spareHdList", Str(std::string(spare - 1, ','))},
+            {"pdList", Str(std::string(pd - 1, ','))}};
+}
+
+TEST(PoolDecoderTest, DiskListsOfOneReplyAreRefusedBeyondTheirLimit) {
+    constexpr size_t kLimit = DiskEntryBudget::kMaxEntries;
+    const RaidInfo full = GroupOf(GroupWith(kLimit - 1, 1));
+    EXPECT_EQ(full.pdList.size(), kLimit - 1);
+    EXPECT_EQ(full.spareHdList, Texts{""});
+
+    const std::string expected =
+        "The reply lists more disks than any NAS holds: its disk lists (\"pdList\") pass 16384 "
+        "entries";
+    EXPECT_EQ(ErrorOf<Exception>([&] { GroupOf(GroupWith(kLimit, 1)); }), expected);
+    // Two groups within the limit each, beyond it together.
+    const Value group = Struct(GroupWith(kLimit / 2, 1));
+    EXPECT_EQ(ErrorOf<Exception>([&] {
+                  CreatePoolInfo(MapOf(With(FullPool(), "poolRaidInfo", Array({group, group}))));
+              }),
+              expected);
+}
+
 }  // namespace
 }  // namespace zarn::norvo::xmlrpc

@@ -12,6 +12,32 @@ norvo_add_test(fault_test SERVICE
     SOURCES reliability/fault_test.cpp
     LIBS norvoclient norvo_fake_service)
 
+# The service at the level of the socket, for faults of HTTP itself. Its own
+# Winsock code serves from inside a Windows test under Wine too.
+add_library(norvo_raw_service STATIC reliability/raw_service.cpp)
+target_compile_features(norvo_raw_service PUBLIC cxx_std_17)
+target_include_directories(norvo_raw_service PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(norvo_raw_service PUBLIC Threads::Threads $<$<BOOL:${WIN32}>:ws2_32>
+                                        PRIVATE norvo_warnings)
+
+norvo_add_test(wire_fault_test SERVICE
+    SOURCES reliability/wire_fault_test.cpp
+    LIBS norvoclient norvo_raw_service)
+
+# The peak memory of one call, one process per measurement: read from /proc,
+# a Linux test.
+if(NOT WIN32)
+    add_executable(reply_peak reliability/reply_peak_main.cpp)
+    target_link_libraries(reply_peak PRIVATE norvoclient norvo_raw_service norvo_warnings)
+    norvo_add_test(reply_peak_test SERVICE
+        SOURCES reliability/reply_peak_test.cpp
+        LIBS Threads::Threads
+        TIMEOUT 600)
+    target_compile_definitions(reply_peak_test PRIVATE "REPLY_PEAK=\"$<TARGET_FILE:reply_peak>\"")
+    target_include_directories(reply_peak_test PRIVATE ${PROJECT_SOURCE_DIR}/include)
+    add_dependencies(reply_peak_test reply_peak)
+endif()
+
 # Built from the library's objects: its clients are given a short deadline.
 norvo_add_test(deadline_test SERVICE
     SOURCES reliability/deadline_test.cpp
