@@ -29,9 +29,11 @@ namespace zarn::norvo {
 //                    sent), a reply that is no struct ("Invalid usage"), lacks
 //                    a member ("Cannot find \"<key>\" in the map.") or holds
 //                    the wrong type ("Conversion error: name=..., what=...."),
-//                    the decoders' own checks named at each operation, and
-//                    libcurl refusing its set-up or an option before anything
-//                    is sent (curl's text in the message).
+//                    the decoders' own checks named at each operation, RAID
+//                    groups listing more than 16384 disk entries in one reply
+//                    ("The reply lists more disks than any NAS holds: ..."),
+//                    and libcurl refusing its set-up or an option before
+//                    anything is sent (curl's text in the message).
 //   XmlRpcError      the exchange itself failed (a std::runtime_error, not an
 //                    Exception); `reason` says whether the request may have
 //                    reached the service, MayHaveReachedService() in one word:
@@ -57,8 +59,9 @@ namespace zarn::norvo {
 //                    status), "invalid stod argument" / "stod argument out of
 //                    range" (a pool's reserve ratio). The reply is unusable.
 //
-// Nothing is retried by the library, with one exception below. A caller that
-// wants one type catches Exception and std::exception.
+// Beside these only std::bad_alloc, when memory runs out. Nothing is retried
+// by the library, with one exception below. A caller that wants one type
+// catches Exception and std::exception.
 //
 // Reads and writes. A read goes over the client's kept connection; when the
 // service had closed that connection without a word, the read is sent once
@@ -146,7 +149,8 @@ class NORVO_EXPORT Norvo {
     // Write. Removes the pool.
     virtual void RemovePool(const std::string& poolID) = 0;
     // Read. One pool: in the short form the NAS sends (with a reserve ratio)
-    // name, UUID and RAID groups stay empty; in the full form they are set.
+    // name, UUID and RAID groups stay empty; in the full form they are set,
+    // each group with its disk lists.
     virtual PoolInfo GetPoolInfo(const std::string& poolID) = 0;
 
     // --- iSCSI targets ---
