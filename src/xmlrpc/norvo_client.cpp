@@ -76,7 +76,7 @@ XmlRpcResponse NorvoClient::Check(const std::string& methodName, const Value& re
         throw Exception("Invalid usage");
     }
     XmlRpcResponse response(reply);
-    const int32_t resultCode = response.Get("resultCode").ToInt();
+    const int32_t resultCode  = response.Get("resultCode").ToInt();
     std::string resultMessage = response.Get("resultMessage").ToString();
     if (resultCode != 0) {
         throw NorvoException(methodName, resultCode, std::move(resultMessage));
@@ -108,7 +108,7 @@ void NorvoClient::Init() {
     params.add(Int(static_cast<int32_t>(connection.protocol)));
     params.add(Int(options.timeoutMs));
     const XmlRpcResponse reply = Call(method::kInit, WriteParams{params});
-    clientID = reply.Get("clientID").ToInt();
+    clientID                   = reply.Get("clientID").ToInt();
     Login();
 }
 

@@ -32,7 +32,7 @@ class ReplyParser {
     // `method` names the call in error messages.
     explicit ReplyParser(std::string method);
     ~ReplyParser();
-    ReplyParser(const ReplyParser&) = delete;
+    ReplyParser(const ReplyParser&)            = delete;
     ReplyParser& operator=(const ReplyParser&) = delete;
 
     // Both throw XmlRpcError (MalformedReply) at the first fault, saying what
@@ -60,7 +60,7 @@ class ReplyParser {
 
     std::string method;
     std::unique_ptr<State> state;
-    bool fault = false;
+    bool fault        = false;
     int32_t faultCode = 0;
     std::string faultString;
 };

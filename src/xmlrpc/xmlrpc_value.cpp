@@ -120,17 +120,17 @@ StructList::StructList(const XmlRpcValue& list) : array(list.value) {
 }
 
 const XmlRpcMap& StructList::Next() {
-    const Document& doc = *array.DocumentOf();
+    const Document& doc    = *array.DocumentOf();
     const uint32_t element = next;
-    next = doc.nodes[element].next;
+    next                   = doc.nodes[element].next;
     if (doc.nodes[element].type != ValueType::Struct) {
         XmlRpcValue named(array, std::string());
         named.value.Rebind(element);
         static_cast<void>(named.ToMap());  // throws the struct conversion error
     }
     const Node& members = doc.nodes[element];
-    bool same = members.count == slots.size();
-    size_t k = 0;
+    bool same           = members.count == slots.size();
+    size_t k            = 0;
     for (uint32_t i = members.first; same && i != kNoNode; i = doc.nodes[i].next, ++k) {
         same = doc.KeyOf(doc.nodes[i]) == slots[k]->first;
     }
