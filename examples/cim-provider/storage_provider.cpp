@@ -12,7 +12,8 @@
 //   a status with the library's text.
 // - The object manager ends an idle provider process after calling cleanup():
 //   cleanup() releases the registrations of the clients, which would
-//   otherwise stay open at the management service.
+//   otherwise stay open at the management service. So does the unloading of
+//   this module (see ReleaseAtUnload).
 
 #include <CmpiArgs.h>
 #include <CmpiArray.h>
@@ -189,6 +190,16 @@ uint64_t ByteCount(const CmpiArgs& in, const char* name) {
     }
     return bytes;
 }
+
+// The C++ binding calls cleanup() only when every MI it handed out has been
+// cleaned up, but sfcb asks the factories once per registered class and
+// cleans up once per library: with two classes cleanup() never comes, and
+// sfcb unloads the module and ends the process all the same. What the module
+// holds at its unloading is released then; after a cleanup() nothing is left
+// and nothing is sent.
+struct ReleaseAtUnload {
+    ~ReleaseAtUnload() { zarn::dorvi::ReleaseNorvoClients(); }
+} releaseAtUnload;
 
 // --- The provider ---
 
