@@ -343,10 +343,7 @@ class StorageProvider : public CmpiInstanceMI, public CmpiMethodMI {
 }  // namespace
 
 // The factory functions the object manager looks up: ZarnStorage_Create_InstanceMI
-// and ZarnStorage_Create_MethodMI, one provider object for both. The
-// package's macros leave their status argument unused.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-CMProviderBase(ZarnStorage) CMInstanceMIFactory(StorageProvider, ZarnStorage)
-    CMMethodMIFactory(StorageProvider, ZarnStorage)
-#pragma GCC diagnostic pop
+// and ZarnStorage_Create_MethodMI, one provider object for both.
+CMProviderBase(ZarnStorage)
+CMInstanceMIFactory(StorageProvider, ZarnStorage)
+CMMethodMIFactory(StorageProvider, ZarnStorage)

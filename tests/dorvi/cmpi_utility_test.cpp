@@ -91,7 +91,7 @@ TEST(CmpiGetStringTest, ReadsAnArgument) {
 
 TEST(CmpiGetStringTest, ReadsAnArrayElement) {
     CmpiArray names(2, CMPI_string);
-    names[0] = CmpiData("iqn.a");
+    names[0] = CmpiData(CmpiString("iqn.a"));
     CmpiArray numbers(1, CMPI_uint32);
     numbers[0] = CmpiData(CMPIUint32{5});
     EXPECT_EQ(cmpi::GetString(names[0]), "iqn.a");

@@ -37,7 +37,7 @@ set_tests_properties(windows.abi_exports_self_test PROPERTIES
 # A provider that includes <windows.h> before or after the library's headers.
 norvo_add_test(class_name_windows_header_test
     SOURCES windows/class_name_windows_first_test.cpp windows/class_name_windows_after_test.cpp
-    LIBS dorviutil cmpi_binding)
+    LIBS dorviutil cmpi_test_broker)
 
 # Loads the support library by itself: it links neither library.
 norvo_add_test(windows_lifecycle_test REGISTRY
