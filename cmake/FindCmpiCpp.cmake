@@ -11,6 +11,14 @@
 
 set(NORVO_CMPI_ROOT "" CACHE PATH "Prefix of the CMPI C++ package (scripts/cmpi-package prints one)")
 
+# Another prefix (a new cache entry of scripts/cmpi-package) is searched anew.
+if(NOT "${NORVO_CMPI_ROOT}" STREQUAL "${_NORVO_CMPI_ROOT_SEARCHED}")
+    unset(CmpiCpp_INCLUDE_DIR CACHE)
+    unset(CmpiCpp_LIBRARY CACHE)
+    unset(CmpiCpp_RUNTIME CACHE)
+    set(_NORVO_CMPI_ROOT_SEARCHED "${NORVO_CMPI_ROOT}" CACHE INTERNAL "")
+endif()
+
 if(NORVO_CMPI_ROOT)
     # The prefix as given: in a cross build too, where the search is
     # otherwise kept inside the cross prefixes.
@@ -34,9 +42,14 @@ if(WIN32)
     get_filename_component(_cmpi_prefix "${CmpiCpp_LIBRARY}" DIRECTORY)
     find_file(CmpiCpp_RUNTIME NAMES libcmpiCppImpl-0.dll cmpiCppImpl.dll
               PATHS ${_cmpi_prefix}/../bin ${_cmpi_prefix} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-    # The headers know one Windows platform; it chooses dllimport for the
-    # classes, __stdcall threads and _stricmp. mingw-w64 has its own timespec.
-    set(CmpiCpp_DEFINITIONS CMPI_PLATFORM_WIN32_IX86_MSVC HAVE_STRUCT_TIMESPEC)
+    # The headers know one Windows platform, written for Visual C++; it
+    # chooses dllimport for the classes, __stdcall threads and _stricmp.
+    # mingw-w64 has its own timespec, and the headers use __int64 before any
+    # system header defines it (scripts/cmpi-package builds the DLL alike).
+    set(CmpiCpp_DEFINITIONS CMPI_PLATFORM_WIN32_IX86_MSVC)
+    if(NOT MSVC)
+        list(APPEND CmpiCpp_DEFINITIONS HAVE_STRUCT_TIMESPEC "__int64=long long")
+    endif()
 else()
     if(CmpiCpp_LIBRARY)
         get_filename_component(CmpiCpp_RUNTIME "${CmpiCpp_LIBRARY}" REALPATH)

@@ -15,18 +15,11 @@
 #include <CmpiStatus.h>
 #include <CmpiString.h>
 
+#include "support/cmpi_status_of.h"
+
 namespace {
 
-// The return code of the CmpiStatus that f throws, or -1 when it throws none.
-template <typename F>
-int ThrownRc(F f) {
-    try {
-        f();
-    } catch (const CmpiStatus& status) {
-        return status.rc();
-    }
-    return -1;
-}
+using zarn::testing::StatusOf;
 
 std::string Text(const CmpiString& s) {
     return s.charPtr() != nullptr ? s.charPtr() : "<null>";
@@ -62,7 +55,7 @@ TEST(CmpiTestBrokerTest, KeysAreFoundWithoutRegardToCaseAndAMissingOneIsNotFound
     CmpiObjectPath path("root/zarn", "C");
     path.setKey("SystemName", CmpiData("x"));
     EXPECT_EQ(Text(path.getKey("systemname")), "x");
-    EXPECT_EQ(ThrownRc([&] { path.getKey("Missing"); }), CMPI_RC_ERR_NOT_FOUND);
+    EXPECT_EQ(StatusOf([&] { path.getKey("Missing"); }), CMPI_RC_ERR_NOT_FOUND);
 }
 
 TEST(CmpiTestBrokerTest, NullStringKeyIsANullValueOfTypeString) {
@@ -83,7 +76,7 @@ TEST(CmpiTestBrokerTest, ArgsReadBackAndAMissingOneIsANotFoundNull) {
     const CmpiData missing = args.getArg("Size");  // not thrown
     EXPECT_TRUE(missing.isNotFound());
     EXPECT_EQ(missing.getType(), CMPI_null);
-    EXPECT_EQ(ThrownRc([&] { static_cast<CmpiString>(missing); }), CMPI_RC_ERR_TYPE_MISMATCH);
+    EXPECT_EQ(StatusOf([&] { static_cast<CmpiString>(missing); }), CMPI_RC_ERR_TYPE_MISMATCH);
 }
 
 TEST(CmpiTestBrokerTest, OnlyStringValuesConvertToStrings) {
@@ -95,7 +88,7 @@ TEST(CmpiTestBrokerTest, OnlyStringValuesConvertToStrings) {
         CmpiData(CmpiArray(2, CMPI_string)),
     };
     for (size_t i = 0; i < values.size(); ++i) {
-        EXPECT_EQ(ThrownRc([&] { static_cast<CmpiString>(values[i]); }), CMPI_RC_ERR_TYPE_MISMATCH)
+        EXPECT_EQ(StatusOf([&] { static_cast<CmpiString>(values[i]); }), CMPI_RC_ERR_TYPE_MISMATCH)
             << "value " << i;
     }
 }
@@ -123,10 +116,10 @@ TEST(CmpiTestBrokerTest, ArrayInArgsSharesElements) {
 TEST(CmpiTestBrokerTest, ArrayIndexOutOfRangeIsNoSuchProperty) {
     CmpiArray array(2, CMPI_string);
     for (int index : {2, 3}) {
-        EXPECT_EQ(ThrownRc([&] { static_cast<CmpiString>(array[index]); }),
+        EXPECT_EQ(StatusOf([&] { static_cast<CmpiString>(array[index]); }),
                   CMPI_RC_ERR_NO_SUCH_PROPERTY)
             << "read at " << index;
-        EXPECT_EQ(ThrownRc([&] { array[index] = CmpiData(CmpiString("x")); }),
+        EXPECT_EQ(StatusOf([&] { array[index] = CmpiData(CmpiString("x")); }),
                   CMPI_RC_ERR_NO_SUCH_PROPERTY)
             << "write at " << index;
     }
@@ -137,10 +130,10 @@ TEST(CmpiTestBrokerTest, ArrayRefusesElementsOfAnotherType) {
     CmpiArray numbers(1, CMPI_uint32);
     numbers[0] = CmpiData(CMPIUint32{3});
     EXPECT_EQ(static_cast<CMPIUint32>(numbers[0]), 3u);
-    EXPECT_EQ(ThrownRc([&] { strings[0] = CmpiData(CMPIUint32{3}); }), CMPI_RC_ERR_TYPE_MISMATCH);
+    EXPECT_EQ(StatusOf([&] { strings[0] = CmpiData(CMPIUint32{3}); }), CMPI_RC_ERR_TYPE_MISMATCH);
     // The classes compare the types themselves: CMPI_chars is not a string.
-    EXPECT_EQ(ThrownRc([&] { strings[0] = CmpiData("x"); }), CMPI_RC_ERR_TYPE_MISMATCH);
-    EXPECT_EQ(ThrownRc([&] { static_cast<CmpiString>(numbers[0]); }), CMPI_RC_ERR_TYPE_MISMATCH);
+    EXPECT_EQ(StatusOf([&] { strings[0] = CmpiData("x"); }), CMPI_RC_ERR_TYPE_MISMATCH);
+    EXPECT_EQ(StatusOf([&] { static_cast<CmpiString>(numbers[0]); }), CMPI_RC_ERR_TYPE_MISMATCH);
 }
 
 TEST(CmpiTestBrokerTest, StatusCarriesCodeAndMessage) {
@@ -155,10 +148,10 @@ TEST(CmpiTestBrokerTest, StatusCarriesCodeAndMessage) {
 TEST(CmpiTestBrokerTest, NullNameIsInvalidParameter) {
     CmpiObjectPath path("root/zarn", "C");
     CmpiArgs args;
-    EXPECT_EQ(ThrownRc([&] { path.getKey(nullptr); }), CMPI_RC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(ThrownRc([&] { path.setKey(nullptr, CmpiData("x")); }),
+    EXPECT_EQ(StatusOf([&] { path.getKey(nullptr); }), CMPI_RC_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(StatusOf([&] { path.setKey(nullptr, CmpiData("x")); }),
               CMPI_RC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(ThrownRc([&] { args.getArg(nullptr); }), CMPI_RC_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(StatusOf([&] { args.getArg(nullptr); }), CMPI_RC_ERR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -269,34 +269,17 @@ CMPIObjectPath* PathClone(const CMPIObjectPath* path, CMPIStatus* rc) {
     return copy;
 }
 
-CMPIStatus PathSetNameSpace(CMPIObjectPath* path, const char* nameSpace) {
-    PathOf(path)->nameSpace = NewString(nameSpace);
+// The namespace, host name and class name, each a string of the broker's.
+template <CMPIString* ObjectPathObject::*Part>
+CMPIStatus PathSet(CMPIObjectPath* path, const char* chars) {
+    PathOf(path)->*Part = NewString(chars);
     return Status(CMPI_RC_OK);
 }
 
-CMPIString* PathGetNameSpace(const CMPIObjectPath* path, CMPIStatus* rc) {
+template <CMPIString* ObjectPathObject::*Part>
+CMPIString* PathGet(const CMPIObjectPath* path, CMPIStatus* rc) {
     SetRc(rc, CMPI_RC_OK);
-    return PathOf(path)->nameSpace;
-}
-
-CMPIStatus PathSetHostname(CMPIObjectPath* path, const char* hostname) {
-    PathOf(path)->hostname = NewString(hostname);
-    return Status(CMPI_RC_OK);
-}
-
-CMPIString* PathGetHostname(const CMPIObjectPath* path, CMPIStatus* rc) {
-    SetRc(rc, CMPI_RC_OK);
-    return PathOf(path)->hostname;
-}
-
-CMPIStatus PathSetClassName(CMPIObjectPath* path, const char* className) {
-    PathOf(path)->className = NewString(className);
-    return Status(CMPI_RC_OK);
-}
-
-CMPIString* PathGetClassName(const CMPIObjectPath* path, CMPIStatus* rc) {
-    SetRc(rc, CMPI_RC_OK);
-    return PathOf(path)->className;
+    return PathOf(path)->*Part;
 }
 
 CMPIStatus PathAddKey(CMPIObjectPath* path, const char* name, const CMPIValue* value,
@@ -324,12 +307,12 @@ CMPIObjectPathFT* PathTable() {
         t.ftVersion = CMPICurrentVersion;
         t.release = PathRelease;
         t.clone = PathClone;
-        t.setNameSpace = PathSetNameSpace;
-        t.getNameSpace = PathGetNameSpace;
-        t.setHostname = PathSetHostname;
-        t.getHostname = PathGetHostname;
-        t.setClassName = PathSetClassName;
-        t.getClassName = PathGetClassName;
+        t.setNameSpace = PathSet<&ObjectPathObject::nameSpace>;
+        t.getNameSpace = PathGet<&ObjectPathObject::nameSpace>;
+        t.setHostname = PathSet<&ObjectPathObject::hostname>;
+        t.getHostname = PathGet<&ObjectPathObject::hostname>;
+        t.setClassName = PathSet<&ObjectPathObject::className>;
+        t.getClassName = PathGet<&ObjectPathObject::className>;
         t.addKey = PathAddKey;
         t.getKey = PathGetKey;
         t.getKeyAt = PathGetKeyAt;
