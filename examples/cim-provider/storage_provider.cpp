@@ -119,6 +119,14 @@ void ForEachNas(const CmpiObjectPath& request, const char* className, Use use) {
     }
 }
 
+// `text` as a whole decimal number; false for anything else.
+template <class Number>
+bool Decimal(const std::string& text, Number& number) {
+    const char* end = text.data() + text.size();
+    const std::from_chars_result read = std::from_chars(text.data(), end, number);
+    return !text.empty() && read.ec == std::errc() && read.ptr == end;
+}
+
 CmpiArray OperationalStatus(int32_t value) {
     CmpiArray status(1, CMPI_uint16);
     status[0] = CmpiData(static_cast<CMPIUint16>(value));
@@ -150,8 +158,7 @@ CmpiInstance PoolInstance(const CmpiObjectPath& nasPath, const norvo::PoolInfo& 
 uint32_t LunIndex(const CmpiObjectPath& path) {
     const std::string text = cmpi::GetString(path, "DeviceID");
     uint32_t index = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    if (!Decimal(text, index)) {
         throw CmpiStatus(CMPI_RC_ERR_NOT_FOUND, ("No LUN has the DeviceID '" + text + "'").c_str());
     }
     return index;
@@ -183,8 +190,7 @@ CmpiInstance LunInstance(const CmpiObjectPath& nasPath, const norvo::LunInfo& lu
 uint64_t ByteCount(const CmpiArgs& in, const char* name) {
     const std::string text = cmpi::GetString(in, name);
     uint64_t bytes = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    if (!Decimal(text, bytes)) {
         throw CmpiStatus(CMPI_RC_ERR_INVALID_PARAMETER,
                          (std::string(name) + " must be a byte count in decimal digits").c_str());
     }
@@ -225,38 +231,15 @@ class StorageProvider : public CmpiInstanceMI, public CmpiMethodMI {
 
     CmpiStatus enumInstanceNames(const CmpiContext&, CmpiResult& result,
                                  const CmpiObjectPath& request) override {
-        return Answer([&] {
-            Enumerate(request, [&](const CmpiObjectPath& path, norvo::Norvo& client) {
-                if (IsPoolClass(request)) {
-                    for (const norvo::PoolInfo& pool : client.GetEnclosure().poolList) {
-                        result.returnData(PoolPath(path, pool));
-                    }
-                } else {
-                    for (const norvo::LunInfo& lun : client.GetLunList()) {
-                        result.returnData(LunPath(path, lun.lunIndex));
-                    }
-                }
-            });
-            result.returnDone();
-        });
+        return Enumerate(request, result, PoolPath,
+                         [](const CmpiObjectPath& path, const norvo::LunInfo& lun) {
+                             return LunPath(path, lun.lunIndex);
+                         });
     }
 
     CmpiStatus enumInstances(const CmpiContext&, CmpiResult& result, const CmpiObjectPath& request,
                              const char**) override {
-        return Answer([&] {
-            Enumerate(request, [&](const CmpiObjectPath& path, norvo::Norvo& client) {
-                if (IsPoolClass(request)) {
-                    for (const norvo::PoolInfo& pool : client.GetEnclosure().poolList) {
-                        result.returnData(PoolInstance(path, pool));
-                    }
-                } else {
-                    for (const norvo::LunInfo& lun : client.GetLunList()) {
-                        result.returnData(LunInstance(path, lun));
-                    }
-                }
-            });
-            result.returnDone();
-        });
+        return Enumerate(request, result, PoolInstance, LunInstance);
     }
 
     CmpiStatus getInstance(const CmpiContext&, CmpiResult& result, const CmpiObjectPath& path,
@@ -302,10 +285,28 @@ class StorageProvider : public CmpiInstanceMI, public CmpiMethodMI {
         return cmpi::GetClassName(path) == kPoolClass;
     }
 
-    // Every NAS of the inventory, with a path of the requested class.
-    template <class Use>
-    static void Enumerate(const CmpiObjectPath& request, Use use) {
-        ForEachNas(request, IsPoolClass(request) ? kPoolClass : kLunClass, use);
+    // The pools or LUNs of every NAS of the inventory, as `pool` or `lun`
+    // makes them into paths or instances.
+    template <class MakePool, class MakeLun>
+    static CmpiStatus Enumerate(const CmpiObjectPath& request, CmpiResult& result, MakePool pool,
+                                MakeLun lun) {
+        return Answer([&] {
+            const bool pools = IsPoolClass(request);
+            ForEachNas(
+                request, pools ? kPoolClass : kLunClass,
+                [&](const CmpiObjectPath& path, norvo::Norvo& client) {
+                    if (pools) {
+                        for (const norvo::PoolInfo& record : client.GetEnclosure().poolList) {
+                            result.returnData(pool(path, record));
+                        }
+                    } else {
+                        for (const norvo::LunInfo& record : client.GetLunList()) {
+                            result.returnData(lun(path, record));
+                        }
+                    }
+                });
+            result.returnDone();
+        });
     }
 
     // A thick LUN of `Size` bytes named `ElementName` in the pool of `pool`;
@@ -344,6 +345,5 @@ class StorageProvider : public CmpiInstanceMI, public CmpiMethodMI {
 
 // The factory functions the object manager looks up: ZarnStorage_Create_InstanceMI
 // and ZarnStorage_Create_MethodMI, one provider object for both.
-CMProviderBase(ZarnStorage)
-CMInstanceMIFactory(StorageProvider, ZarnStorage)
-CMMethodMIFactory(StorageProvider, ZarnStorage)
+CMProviderBase(ZarnStorage) CMInstanceMIFactory(StorageProvider, ZarnStorage)
+    CMMethodMIFactory(StorageProvider, ZarnStorage)
