@@ -2,8 +2,8 @@
 
 # Each DLL exports what its version script lists for the ELF library, and
 # nothing else. A DLL exports no type names ("typeinfo name"): Windows
-# modules compare type information by the name it holds. The header-only CMPI
-# layer is exported by no module: its types, CmpiStatus too, are one type
+# modules compare type information by the name it holds. The CMPI classes'
+# types, CmpiStatus too, belong to the CMPI package's DLL and are one type
 # across modules by that name.
 find_program(NORVO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 find_program(NORVO_MINGW_CXXFILT x86_64-w64-mingw32-c++filt REQUIRED)
