@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include <glog/logging.h>
+
 #include <norvo/factory.h>
 
 #include "codec.h"
@@ -14,8 +16,8 @@ namespace zarn::dorvi {
 
 namespace {
 
-// One client per NAS address for the life of the library; destroyed, each
-// through its virtual destructor, when the library is unloaded.
+// One client per NAS address until ReleaseNorvoClients or the library is
+// unloaded; destroyed, each through its virtual destructor.
 struct ClientRegistry {
     // The registry lock: guards `clients`, and is held through the creation
     // of a client, remote calls included. Never held with the inventory lock.
@@ -53,6 +55,21 @@ norvo::Norvo& GetNorvo(const Nas& nas) {
     norvo::Norvo& stored = *client;
     registry.clients.emplace(address, std::move(client));
     return stored;
+}
+
+void ReleaseNorvoClients() {
+    std::lock_guard<std::mutex> guard(registry.lock);
+    for (auto& entry : registry.clients) {
+        try {
+            entry.second->Release();
+        } catch (const std::exception& error) {
+            // The client logs a refused release in these words; a release
+            // that could not happen is as lost, and the clients after it are
+            // still released.
+            LOG(ERROR) << "NORVO client shutdown operation failed. " << error.what();
+        }
+    }
+    registry.clients.clear();
 }
 
 }  // namespace zarn::dorvi

@@ -32,6 +32,7 @@ using zarn::testing::StringParam;
 
 constexpr char kInit[] = "zarnRemoteAPI.init";
 constexpr char kLogin[] = "zarnRemoteAPI.login";
+constexpr char kRelease[] = "zarnRemoteAPI.release";
 
 // "Adm1n-Passw0rd/For.NAS#2024" under the default password key.
 constexpr char kStoredPassword[] = "FxEfVAINGw4eAxYcUihbIg5ceDszNk8Se11Z";
@@ -179,6 +180,71 @@ TEST_F(ClientRegistryTest, ThePasswordReachesNoLogLineOrMessage) {
         EXPECT_EQ(text.find(kClearPassword), std::string::npos) << text;
         EXPECT_EQ(text.find(kStoredPassword), std::string::npos) << text;
     }
+}
+
+// --- Releasing every client ---
+
+// Starts from an empty registry: the clients of earlier tests are released
+// to this test's service before it counts anything.
+class ReleaseClientsTest : public ClientRegistryTest {
+  protected:
+    void SetUp() override {
+        ReleaseNorvoClients();
+        service.ClearRequests();
+    }
+};
+
+TEST_F(ReleaseClientsTest, ReleasesEachRegistrationOnceAndForgetsTheClients) {
+    service.Script(kInit,
+                   {Answer::Ok({{"clientID", Int(11)}}), Answer::Ok({{"clientID", Int(12)}})});
+    GetNorvo(MakeNas("rel-a"));
+    GetNorvo(MakeNas("rel-b"));
+    ReleaseNorvoClients();
+    std::set<int> released;
+    for (const Request& request : service.Requests(kRelease)) {
+        released.insert(IntParam(request, 0));
+    }
+    EXPECT_EQ(released, std::set<int>({11, 12}));
+    EXPECT_EQ(service.Requests(kRelease).size(), 2u);
+
+    ReleaseNorvoClients();  // nothing is left to release
+    EXPECT_EQ(service.Requests(kRelease).size(), 2u);
+
+    service.Script(kInit, Answer::Ok({{"clientID", Int(13)}}));
+    GetNorvo(MakeNas("rel-a"));  // a new client, registered anew
+    EXPECT_EQ(service.Requests(kInit).size(), 3u);
+    EXPECT_EQ(service.Requests(kLogin).size(), 3u);
+    ReleaseNorvoClients();
+    const std::vector<Request> releases = service.Requests(kRelease);
+    ASSERT_EQ(releases.size(), 3u);
+    EXPECT_EQ(IntParam(releases[2], 0), 13);
+}
+
+TEST_F(ReleaseClientsTest, AFailedReleaseIsLoggedAndTheOthersAreReleasedAllTheSame) {
+    const testing::LogCapture log;
+    // The clients are released in the order of their addresses: the first
+    // release finds no reply, the second is refused, the third succeeds.
+    service.Script(kRelease, {Answer::Drop(), Answer::Value(Int(1)), Answer::Value(Int(0))});
+    for (const char* address : {"rel-fail-1", "rel-fail-2", "rel-fail-3"}) {
+        GetNorvo(MakeNas(address));
+    }
+    EXPECT_NO_THROW(ReleaseNorvoClients());
+    EXPECT_EQ(service.Requests(kRelease).size(), 3u);
+    std::vector<std::string> failures;
+    for (const testing::LogLine& line : log.Lines()) {
+        if (line.severity == google::GLOG_ERROR &&
+            line.message.find("NORVO client shutdown operation failed.") == 0) {
+            failures.push_back(line.message);
+        }
+    }
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find(kRelease), std::string::npos) << failures[0];  // the error's text
+    EXPECT_EQ(failures[1], "NORVO client shutdown operation failed.");  // the client's own line
+
+    // Every client is gone, also those whose release failed.
+    service.ClearRequests();
+    GetNorvo(MakeNas("rel-fail-1"));
+    EXPECT_EQ(service.Requests(kInit).size(), 1u);
 }
 
 // --- From a CIM object path ---

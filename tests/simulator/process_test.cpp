@@ -52,6 +52,23 @@ TEST(SimulatorProgram, StopsOnSigtermAndSigintAndCanRestartAtOnce) {
     }
 }
 
+// A host that leaves registrations open shows in the last lines.
+TEST(SimulatorProgram, NamesTheRegistrationsMadeAndReleasedWhenItStops) {
+    RunningSimulator simulator(ExampleState(), {});
+    RawClient client;
+    for (int i = 0; i < 3; ++i) {
+        client.Call(Api("init"), {S("h"), I(1), I(0), I(kTimeLimit)});
+    }
+    EXPECT_EQ(Int(client.Call(Api("release"), {I(1)})), 0);
+    EXPECT_EQ(Int(client.Call(Api("release"), {I(1)})), 1);   // released already: not counted
+    EXPECT_EQ(Int(client.Call(Api("release"), {I(42)})), 1);  // never made
+    EXPECT_EQ(simulator.Process().Stop(SIGTERM), 0);
+    EXPECT_NE(simulator.Process().Errors().find(
+                  "nas-simulator: registrations: 3 made, 1 released\nnas-simulator: stopped\n"),
+              std::string::npos)
+        << simulator.Process().Errors();
+}
+
 TEST(SimulatorProgram, ListensOnThePortItIsGiven) {
     // A port that is free right now: bound once with port 0, then released.
     const int probe = socket(AF_INET, SOCK_STREAM, 0);

@@ -81,6 +81,7 @@ int Serve(int listenFd, NasModel nas, const Options& options) {
     }
     waiter.join();
     if (!options.quiet) {
+        std::cerr << "nas-simulator: " << service.RegistrationSummary() << std::endl;
         std::cerr << "nas-simulator: stopped" << std::endl;
     }
     return 0;

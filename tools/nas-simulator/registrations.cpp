@@ -41,7 +41,11 @@ void Registrations::Login(int32_t clientID, const std::string& user, const std::
 }
 
 bool Registrations::Release(int32_t clientID) {
-    return open.erase(clientID) == 1;
+    if (open.erase(clientID) == 0) {
+        return false;
+    }
+    ++released;
+    return true;
 }
 
 void Registrations::RequireLoggedIn(int32_t clientID) const {

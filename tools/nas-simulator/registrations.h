@@ -30,6 +30,11 @@ class Registrations {
     // registration.
     void RequireLoggedIn(int32_t clientID) const;
 
+    // Registrations made and released since the start: a host that leaves
+    // registrations open shows as more made than released.
+    int64_t Made() const { return next; }
+    int64_t Released() const { return released; }
+
   private:
     struct Registration {
         std::string host;
@@ -40,6 +45,7 @@ class Registrations {
 
     std::map<int32_t, Registration> open;
     int32_t next = 0;
+    int64_t released = 0;
 };
 
 }  // namespace zarn::simulator

@@ -81,4 +81,10 @@ xmlrpc_c::value Service::Call(const Method& method, const xmlrpc_c::paramList& p
     }
 }
 
+std::string Service::RegistrationSummary() {
+    const std::lock_guard<std::mutex> guard(mutex);
+    return "registrations: " + std::to_string(simulator.registrations.Made()) + " made, " +
+           std::to_string(simulator.registrations.Released()) + " released";
+}
+
 }  // namespace zarn::simulator

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <xmlrpc-c/base.hpp>
@@ -54,6 +55,10 @@ class Service {
     // One call: the reply, a Failure struct for a refusal; throws
     // xmlrpc_c::fault for a malformed request or an unexpected error.
     xmlrpc_c::value Call(const Method& method, const xmlrpc_c::paramList& params);
+
+    // "registrations: <made> made, <released> released", for the line the
+    // simulator writes when it stops.
+    std::string RegistrationSummary();
 
   private:
     // Serialises every call: the server runs connections on threads of
