@@ -57,11 +57,11 @@ TEST(SimulatorProgram, NamesTheRegistrationsMadeAndReleasedWhenItStops) {
     RunningSimulator simulator(ExampleState(), {});
     RawClient client;
     for (int i = 0; i < 3; ++i) {
-        client.Call(Api("init"), {S("h"), I(1), I(0), I(kTimeLimit)});
+        client.Call(Api("init"), {Str("h"), Int(1), Int(0), Int(kTimeLimit)});
     }
-    EXPECT_EQ(Int(client.Call(Api("release"), {I(1)})), 0);
-    EXPECT_EQ(Int(client.Call(Api("release"), {I(1)})), 1);   // released already: not counted
-    EXPECT_EQ(Int(client.Call(Api("release"), {I(42)})), 1);  // never made
+    EXPECT_EQ(IntOf(client.Call(Api("release"), {Int(1)})), 0);
+    EXPECT_EQ(IntOf(client.Call(Api("release"), {Int(1)})), 1);   // released already: not counted
+    EXPECT_EQ(IntOf(client.Call(Api("release"), {Int(42)})), 1);  // never made
     EXPECT_EQ(simulator.Process().Stop(SIGTERM), 0);
     EXPECT_NE(simulator.Process().Errors().find(
                   "nas-simulator: registrations: 3 made, 1 released\nnas-simulator: stopped\n"),
