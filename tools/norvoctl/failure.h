@@ -39,7 +39,12 @@ class Failure : public std::runtime_error {
 // The exception being handled, as the Failure of `attempted`: the libraries'
 // exceptions with their fields and hints, standard errors by their text. Call
 // only inside a catch block.
-Failure DescribeCurrentException(ExitCode code, const std::string& attempted);
+// A write is what changes the NAS: when it fails, the hint says whether it
+// may have been carried out all the same.
+enum class Effect { Read, Write };
+
+Failure DescribeCurrentException(ExitCode code, const std::string& attempted,
+                                 Effect effect = Effect::Read);
 
 // Runs `action` and returns what it returns; any exception but a Failure
 // becomes the Failure of `attempted` with exit code `code`.
@@ -51,6 +56,18 @@ decltype(auto) Attempt(const std::string& attempted, Action&& action, ExitCode c
         throw;
     } catch (...) {
         throw DescribeCurrentException(code, attempted);
+    }
+}
+
+// Attempt for an action that changes the NAS.
+template <class Action>
+decltype(auto) AttemptWrite(const std::string& attempted, Action&& action) {
+    try {
+        return action();
+    } catch (const Failure&) {
+        throw;
+    } catch (...) {
+        throw DescribeCurrentException(kFailed, attempted, Effect::Write);
     }
 }
 
