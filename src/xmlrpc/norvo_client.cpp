@@ -13,9 +13,9 @@
 #include "xmlrpc/lun_decoders.h"
 #include "xmlrpc/methods.h"
 #include "xmlrpc/pool_decoders.h"
-#include "xmlrpc/reply_parser.h"
-#include "xmlrpc/request_writer.h"
 #include "xmlrpc/system_decoders.h"
+#include "xmlrpc/wire/reply_parser.h"
+#include "xmlrpc/wire/request_writer.h"
 
 namespace zarn::norvo::xmlrpc {
 

@@ -8,8 +8,8 @@
 #include <norvo/factory.h>
 #include <norvo/norvo_interface.h>
 
-#include "xmlrpc/http_transport.h"
 #include "xmlrpc/request.h"
+#include "xmlrpc/wire/http_transport.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc {

@@ -1,4 +1,4 @@
-#include "xmlrpc/http_transport.h"
+#include "xmlrpc/wire/http_transport.h"
 
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -20,8 +20,6 @@
 
 #include <norvo/exception.h>
 
-#include "xmlrpc/reply_parser.h"
-
 namespace zarn::norvo::xmlrpc {
 
 namespace {
@@ -32,10 +30,10 @@ constexpr char kEndpoint[] = "http://127.0.0.1:11169/zarnremoteapi.rem";
 
 // What one exchange has seen, for the header and write callbacks.
 struct Exchange {
-    Exchange(CURL* handle, ReplyParser& replyParser) : curl(handle), parser(replyParser) {}
+    Exchange(CURL* handle, ReplySink& replySink) : curl(handle), parser(replySink) {}
 
     CURL* curl;
-    ReplyParser& parser;
+    ReplySink& parser;
     size_t received = 0;
     long status = 0;
     bool tooLarge = false;
@@ -298,9 +296,9 @@ HttpTransport::~HttpTransport() {
 }
 
 void HttpTransport::Post(const std::string& method, const std::string& body, Connection connection,
-                         int32_t deadlineMs, ReplyParser& parser) {
+                         int32_t deadlineMs, ReplySink& sink) {
     CURL* const curl = static_cast<CURL*>(handle);
-    Exchange exchange(curl, parser);
+    Exchange exchange(curl, sink);
     char detail[CURL_ERROR_SIZE] = {};
     const bool fresh = connection == Connection::Fresh;
     // curl reuses a kept connection that has input waiting, and would hand

@@ -1,4 +1,4 @@
-#include "xmlrpc/reply_parser.h"
+#include "xmlrpc/wire/reply_parser.h"
 
 #include <cctype>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 #include <norvo/exception.h>
 
-#include "xmlrpc/scalar_texts.h"
+#include "xmlrpc/wire/scalar_texts.h"
 
 namespace zarn::norvo::xmlrpc {
 
