@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -49,26 +50,21 @@ Failure DescribeCurrentException(ExitCode code, const std::string& attempted,
 // Runs `action` and returns what it returns; any exception but a Failure
 // becomes the Failure of `attempted` with exit code `code`.
 template <class Action>
-decltype(auto) Attempt(const std::string& attempted, Action&& action, ExitCode code = kFailed) {
+decltype(auto) Attempt(const std::string& attempted, Action&& action, ExitCode code = kFailed,
+                       Effect effect = Effect::Read) {
     try {
         return action();
     } catch (const Failure&) {
         throw;
     } catch (...) {
-        throw DescribeCurrentException(code, attempted);
+        throw DescribeCurrentException(code, attempted, effect);
     }
 }
 
 // Attempt for an action that changes the NAS.
 template <class Action>
 decltype(auto) AttemptWrite(const std::string& attempted, Action&& action) {
-    try {
-        return action();
-    } catch (const Failure&) {
-        throw;
-    } catch (...) {
-        throw DescribeCurrentException(kFailed, attempted, Effect::Write);
-    }
+    return Attempt(attempted, std::forward<Action>(action), kFailed, Effect::Write);
 }
 
 }  // namespace zarn::norvoctl
