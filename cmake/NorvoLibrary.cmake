@@ -1,14 +1,16 @@
 # norvo_shared_library(<name> OBJECTS <object library> EXPORTS <version script>
 #                      DESCRIPTION <text> [REQUIRES <pkg-config names>]
 #                      [REQUIRES_PRIVATE <pkg-config names>]
+#                      [PC_CFLAGS <flags>] [PC_LIBS <flags>]
 #                      [PUBLIC <targets>] [PRIVATE <targets>])
 #
 # One shipped library: built from its object library, versioned, with only the
 # symbols its version script names left global (ELF; a DLL exports what the
 # export macros mark), installed with the CMake
-# package and a pkg-config file of its own name.
+# package and a pkg-config file of its own name. PC_CFLAGS and PC_LIBS are
+# added to the file's Cflags and Libs.
 function(norvo_shared_library name)
-    cmake_parse_arguments(ARG "" "OBJECTS;EXPORTS;DESCRIPTION" "REQUIRES;REQUIRES_PRIVATE;PUBLIC;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "" "OBJECTS;EXPORTS;DESCRIPTION;PC_CFLAGS;PC_LIBS" "REQUIRES;REQUIRES_PRIVATE;PUBLIC;PRIVATE" ${ARGN})
     add_library(${name} SHARED $<TARGET_OBJECTS:${ARG_OBJECTS}>)
     add_library(Norvo::${name} ALIAS ${name})
     set_target_properties(${name} PROPERTIES
@@ -39,6 +41,14 @@ function(norvo_shared_library name)
     set(PC_DESCRIPTION "${ARG_DESCRIPTION}")
     list(JOIN ARG_REQUIRES " " PC_REQUIRES)
     list(JOIN ARG_REQUIRES_PRIVATE " " PC_REQUIRES_PRIVATE)
+    set(PC_CFLAGS "")
+    set(PC_LIBS "")
+    if(ARG_PC_CFLAGS)
+        set(PC_CFLAGS " ${ARG_PC_CFLAGS}")
+    endif()
+    if(ARG_PC_LIBS)
+        set(PC_LIBS " ${ARG_PC_LIBS}")
+    endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/library.pc.in ${PROJECT_BINARY_DIR}/${name}.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

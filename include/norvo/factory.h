@@ -31,6 +31,9 @@ class NORVO_EXPORT NorvoFactory {
 // Builds the XML-RPC client of one NAS. No network traffic happens here: call
 // Init on the client next. The first construction in a process initialises
 // logging ("NORVO", no folder of its own) unless the host did so before.
+// Construction throws Exception when libcurl cannot be set up (curl's text in
+// the message) and std::bad_alloc when it cannot make a handle; nothing is
+// built then.
 class NORVO_EXPORT NorvoFactoryXmlRpc : public NorvoFactory {
   public:
     // port keeps its low 16 bits; password is the clear text, kept in the

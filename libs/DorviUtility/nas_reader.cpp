@@ -92,17 +92,15 @@ std::string GetSerialNumber(const XMLElement& nasElement) {
 Nas CreateNas(const XMLElement& nasElement) {
     Nas nas;
     NasConnectionInfo& connection = nas.connectionInfo;
-    // clang-format off
-    nas.ModelName           = TextOf    (Child(nasElement, "ModelName"        ));
-    nas.InternalModelName   = TextOf    (Child(nasElement, "InternalModelName"));
-    nas.Firmware            = TextOf    (Child(nasElement, "Firmware"         ));
-    nas.SerialNumber        = GetSerialNumber(nasElement);
-    connection.MasterIP     = TextOf    (Child(nasElement, "MasterIP"         ));
-    connection.Port         = UnsignedOf(Child(nasElement, "Port"             ));
-    connection.HttpsEnabled = BoolOf    (Child(nasElement, "HttpsEnabled"     ));
-    connection.Username     = TextOf    (Child(nasElement, "Username"         ));
-    connection.Password     = TextOf    (Child(nasElement, "Password"         ));
-    // clang-format on
+    nas.ModelName = TextOf(Child(nasElement, "ModelName"));
+    nas.InternalModelName = TextOf(Child(nasElement, "InternalModelName"));
+    nas.Firmware = TextOf(Child(nasElement, "Firmware"));
+    nas.SerialNumber = GetSerialNumber(nasElement);
+    connection.MasterIP = TextOf(Child(nasElement, "MasterIP"));
+    connection.Port = UnsignedOf(Child(nasElement, "Port"));
+    connection.HttpsEnabled = BoolOf(Child(nasElement, "HttpsEnabled"));
+    connection.Username = TextOf(Child(nasElement, "Username"));
+    connection.Password = TextOf(Child(nasElement, "Password"));
     return nas;
 }
 

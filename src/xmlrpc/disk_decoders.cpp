@@ -21,15 +21,15 @@ namespace {
 // because later matches only test for level 1).
 struct RaidMatches {
     const RaidInfo* last = nullptr;
-    bool anyOneDisk = false;
+    bool anyOneDisk      = false;
 };
 
 std::unordered_map<uint32_t, RaidMatches> IndexByRaidId(const std::vector<RaidInfo>& raidList) {
     std::unordered_map<uint32_t, RaidMatches> index;
     for (const RaidInfo& raid : raidList) {
         RaidMatches& matches = index[raid.raidId];
-        matches.last = &raid;
-        matches.anyOneDisk = matches.anyOneDisk || raid.pdList.size() == 1;
+        matches.last         = &raid;
+        matches.anyOneDisk   = matches.anyOneDisk || raid.pdList.size() == 1;
     }
     return index;
 }
@@ -55,7 +55,7 @@ void CompletePoolRaids(Enclosure& enclosure, DiskEntryBudget& budget) {
             const RaidMatches& matches = found->second;
             // Many entries may name one group: each copy counts.
             budget.Take(matches.last->pdList.size() + matches.last->spareHdList.size(), "pdList");
-            entry.pdList = matches.last->pdList;
+            entry.pdList      = matches.last->pdList;
             entry.spareHdList = matches.last->spareHdList;
             if (entry.raidLevel == 1 && matches.anyOneDisk) {
                 entry.raidLevel = -3;
@@ -66,7 +66,6 @@ void CompletePoolRaids(Enclosure& enclosure, DiskEntryBudget& budget) {
 
 DiskInfo CreateDiskInfo(const XmlRpcMap& disk) {
     DiskInfo info;
-    // clang-format off
     info.hdStatus      = static_cast<DiskStatus>(disk.Get("hdStatus").ToInt());
     info.isCreatable   = disk.Get("isCreatable").ToBool();
     info.hdGlobalSpare = disk.Get("hdGlobalSpare").ToBool();
@@ -76,37 +75,30 @@ DiskInfo CreateDiskInfo(const XmlRpcMap& disk) {
     info.hdRevision    = disk.Get("hdRevision").ToString();
     info.capacityBytes = disk.Get("capacityBytes").ToUInt64();
     info.hdRpm         = static_cast<uint32_t>(disk.Get("hdRpm").ToInt());
-    // clang-format on
     return info;
 }
 
 DiskHealth CreateDiskHealth(const XmlRpcMap& reply) {
     DiskHealth health;
-    // clang-format off
     health.Id      = reply.Get("Id").ToString();
     health.Summary = reply.Get("Summary").ToInt();
-    // clang-format on
     return health;
 }
 
 DriveInfo CreateDriveInfo(const XmlRpcMap& reply) {
     DriveInfo drive;
-    // clang-format off
     drive.modelFamily = reply.Get("modelFamily").ToString();
     drive.model       = reply.Get("model").ToString();
     drive.serial      = reply.Get("serial").ToString();
-    // clang-format on
     return drive;
 }
 
 Enclosure CreateEnclosure(const XmlRpcMap& reply) {
     Enclosure enclosure;
-    // clang-format off
     const XmlRpcMap members = reply.Get("enclosure").ToMap();
     DiskEntryBudget budget;
-    enclosure.poolList      = CreatePoolList(members.Get("poolList"), budget);
-    enclosure.raidList      = CreateRaidList(members.Get("raidList"), budget);
-    // clang-format on
+    enclosure.poolList = CreatePoolList(members.Get("poolList"), budget);
+    enclosure.raidList = CreateRaidList(members.Get("raidList"), budget);
     CompletePoolRaids(enclosure, budget);
     return enclosure;
 }

@@ -48,30 +48,26 @@ std::string ControllerToText(ControllerId owner) {
 
 IscsiPortalInfo CreateIscsiPortalInfo(const XmlRpcMap& portal) {
     IscsiPortalInfo info;
-    // clang-format off
-    info.bServiceEnable   = portal.Get("bServiceEnable").ToBool();
-    info.bISNSEnable      = portal.Get("bISNSEnable").ToBool();
+    info.bServiceEnable = portal.Get("bServiceEnable").ToBool();
+    info.bISNSEnable    = portal.Get("bISNSEnable").ToBool();
     if (info.bServiceEnable) {
-        info.servicePort  = static_cast<uint32_t>(portal.Get("servicePort").ToInt());
+        info.servicePort = static_cast<uint32_t>(portal.Get("servicePort").ToInt());
     }
     if (info.bISNSEnable) {
-        info.ISNSIP       = portal.Get("ISNSIP").ToString();
+        info.ISNSIP = portal.Get("ISNSIP").ToString();
     }
     info.targetIQNPostfix = portal.Get("targetIQNPostfix").ToString();
     info.targetIQNPrefix  = portal.Get("targetIQNPrefix").ToString();
-    // clang-format on
     return info;
 }
 
 TargetInfo CreateTargetInfo(const XmlRpcMap& target, ControllerId owner) {
     TargetInfo info;
-    // clang-format off
     info.targetIndex  = static_cast<uint32_t>(target.Get("targetIndex").ToInt());
     info.targetName   = target.Get("targetName").ToString();
     info.targetStatus = target.Get("targetStatus").ToInt();
     info.targetOwner  = owner;
     std::string iqn   = target.Get("targetIqn").ToString();
-    // clang-format on
     // An unowned target has one IQN; an owned one has controller A's IQN and,
     // on a NAS with two controllers, controller B's.
     if (owner == ControllerId::NoController) {
@@ -105,11 +101,9 @@ IscsiInfo CreateIscsiInfo(const XmlRpcMap& reply) {
     // Each listed target names its own owner.
     TargetInfo (*const decodeTarget)(const XmlRpcMap&) = &CreateTargetInfo;
     IscsiInfo info;
-    // clang-format off
     info.iscsiPortal    = CreateIscsiPortalInfo(reply.Get("iscsiPortal").ToMap());
     info.lunListInfo    = ToRecords(reply.Get("lunListInfo"), &CreateLunInfo);
     info.targetListInfo = ToRecords(reply.Get("targetListInfo"), decodeTarget);
-    // clang-format on
     return info;
 }
 

@@ -17,23 +17,21 @@ namespace zarn::norvo::xmlrpc {
 
 LunInfo CreateLunInfo(const XmlRpcMap& lun) {
     LunInfo info;
-    // clang-format off
-    info.lunStatus         = lun.Get("lunStatus"        ).ToInt();
-    info.lunIndex          = lun.Get("lunIndex"         ).ToInt();  // unsigned: -1 wraps
-    info.lunName           = lun.Get("lunName"          ).ToString();
-    info.lunNaa            = lun.Get("lunNaa"           ).ToString();
-    info.lunCapacity       = lun.Get("lunCapacity"      ).ToUInt64();
-    info.lunPath           = lun.Get("lunPath"          ).ToString();
-    info.lunType           = lun.Get("lunType"          ).ToInt();
-    info.isThinProvision   = lun.Get("isThinProvision"  ).ToBool();
-    info.poolID            = lun.Get("poolID"           ).ToString();
-    info.progress          = lun.Get("progress"         ).ToDouble();
+    info.lunStatus         = lun.Get("lunStatus").ToInt();
+    info.lunIndex          = lun.Get("lunIndex").ToInt();  // unsigned: -1 wraps
+    info.lunName           = lun.Get("lunName").ToString();
+    info.lunNaa            = lun.Get("lunNaa").ToString();
+    info.lunCapacity       = lun.Get("lunCapacity").ToUInt64();
+    info.lunPath           = lun.Get("lunPath").ToString();
+    info.lunType           = lun.Get("lunType").ToInt();
+    info.isThinProvision   = lun.Get("isThinProvision").ToBool();
+    info.poolID            = lun.Get("poolID").ToString();
+    info.progress          = lun.Get("progress").ToDouble();
     info.encryptionEnabled = lun.Get("encryptionEnabled").ToBool();
-    info.isLocked          = lun.Get("isLocked"         ).ToBool();
-    info.blockSize         = lun.Get("blockSize"        ).ToUInt64();
-    info.Owner             = lun.Get("Owner"            ).ToInt();
-    const auto& targets    = lun.Get("lunTargetList"    );
-    // clang-format on
+    info.isLocked          = lun.Get("isLocked").ToBool();
+    info.blockSize         = lun.Get("blockSize").ToUInt64();
+    info.Owner             = lun.Get("Owner").ToInt();
+    const auto& targets    = lun.Get("lunTargetList");
     info.lunTargetList.reserve(targets.ListSize());
     targets.ForEachElement([&](const XmlRpcValue& target) {
         info.lunTargetList.push_back(static_cast<uint32_t>(target.ToInt()));

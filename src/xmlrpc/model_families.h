@@ -11,7 +11,7 @@ inline constexpr char kFirst[] = "ZN";
 // Models of these families are listed when their internal model name
 // contains kFirst.
 inline constexpr char kSecond[] = "ZNA";
-inline constexpr char kThird[] = "ZNE";
+inline constexpr char kThird[]  = "ZNE";
 
 // ECMAScript: the family code is the leading run of capital letters, followed
 // by a non-capital and at least one more character.

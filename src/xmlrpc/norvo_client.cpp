@@ -65,7 +65,7 @@ XmlRpcResponse NorvoClient::Check(const std::string& methodName, const Value& re
         throw Exception("Invalid usage");
     }
     XmlRpcResponse response(reply);
-    const int32_t resultCode = response.Get("resultCode").ToInt();
+    const int32_t resultCode  = response.Get("resultCode").ToInt();
     std::string resultMessage = response.Get("resultMessage").ToString();
     if (resultCode != 0) {
         throw NorvoException(methodName, resultCode, std::move(resultMessage));
@@ -111,7 +111,7 @@ void NorvoClient::Init() {
     const XmlRpcResponse reply = Call(Registration(
         method::kInit, {String(connection.host), Int(connection.port),
                         Int(static_cast<int32_t>(connection.protocol)), Int(options.timeoutMs)}));
-    clientID = reply.Get("clientID").ToInt();
+    clientID                   = reply.Get("clientID").ToInt();
     Login();
 }
 

@@ -24,7 +24,7 @@ struct ClientOptions {
 // The NAS that the management service shall reach for this client.
 struct ConnectionSettings {
     std::string host;
-    uint16_t port = 0;
+    uint16_t port     = 0;
     Protocol protocol = Protocol::Http;
     std::string user;
     std::string password;  // clear text, kept only for the login

@@ -77,13 +77,11 @@ std::vector<RaidInfo> CreateRaidList(const XmlRpcValue& array, DiskEntryBudget& 
 
 PoolInfo CreatePoolInfo(const XmlRpcMap& pool, DiskEntryBudget& budget) {
     PoolInfo info;
-    // clang-format off
-    info.poolID       = pool.Get("poolID"      ).ToString();
+    info.poolID       = pool.Get("poolID").ToString();
     info.poolCapacity = pool.Get("poolCapacity").ToUInt64();
     info.poolFreesize = pool.Get("poolFreesize").ToUInt64();
-    info.poolOwner    = pool.Get("poolOwner"   ).ToString();
-    info.poolStatus   = pool.Get("poolStatus"  ).ToInt();
-    // clang-format on
+    info.poolOwner    = pool.Get("poolOwner").ToString();
+    info.poolStatus   = pool.Get("poolStatus").ToInt();
     if (info.poolStatus == 5) {
         info.poolStatus = -2;
     }
@@ -95,11 +93,9 @@ PoolInfo CreatePoolInfo(const XmlRpcMap& pool, DiskEntryBudget& budget) {
         return info;
     }
 
-    // clang-format off
-    info.poolUuid     = pool.Get("poolUuid"    ).ToString();
-    info.poolName     = pool.Get("poolName"    ).ToString();
+    info.poolUuid     = pool.Get("poolUuid").ToString();
+    info.poolName     = pool.Get("poolName").ToString();
     const auto groups = pool.Get("poolRaidInfo").ToList();
-    // clang-format on
     for (const XmlRpcValue& group : groups) {
         XmlRpcMap raid = group.ToMap();
         // Inside a pool a group is named by "memberID"; a "raidId" of its own
@@ -115,17 +111,13 @@ PoolInfo CreatePoolInfo(const XmlRpcMap& pool, DiskEntryBudget& budget) {
 
 RaidInfo CreateRaidInfo(const XmlRpcMap& raid, DiskEntryBudget& budget) {
     RaidInfo info;
-    // clang-format off
-    info.raidId      =               raid.Get("raidId"     ).ToInt();  // unsigned: -1 wraps
-    info.raidLevel   =               raid.Get("raidLevel"  ).ToInt();
-    // clang-format on
+    info.raidId    = raid.Get("raidId").ToInt();  // unsigned: -1 wraps
+    info.raidLevel = raid.Get("raidLevel").ToInt();
     if (!raid.Has("spareHdList")) {
         return info;
     }
-    // clang-format off
     info.spareHdList = SplitAtCommas(raid.Get("spareHdList").ToString(), "spareHdList", budget);
-    info.pdList      = SplitAtCommas(raid.Get("pdList"     ).ToString(), "pdList",      budget);
-    // clang-format on
+    info.pdList      = SplitAtCommas(raid.Get("pdList").ToString(), "pdList", budget);
     // A mirror of one disk is reported as a level of its own.
     if (info.raidLevel == 1 && info.pdList.size() == 1) {
         info.raidLevel = -3;
@@ -140,10 +132,8 @@ std::vector<VolumeInfo> CreateVolumeInfoList(const XmlRpcMap& reply) {
     for (const auto& member : reply.Get("volsInfo").ToMap()) {
         const XmlRpcMap volume = member.second.ToMap();
         VolumeInfo info;
-        // clang-format off
         info.volPath = volume.Get("volPath").ToString();
-        info.poolID  = volume.Get("poolID" ).ToString();
-        // clang-format on
+        info.poolID  = volume.Get("poolID").ToString();
         volumes.push_back(std::move(info));
     }
     return volumes;

@@ -32,7 +32,6 @@ namespace {
 
 NetworkInterface CreateNetworkInterface(const XmlRpcMap& ipv4) {
     NetworkInterface port;
-    // clang-format off
     port.interfaceSlotID  = ipv4.Get("interfaceSlotID").ToInt();
     port.status           = ParseStoi(ipv4.Get("status").ToString()) != 0;
     port.isManagePort     = ipv4.Get("isManagePort").ToString() == "1";
@@ -41,16 +40,13 @@ NetworkInterface CreateNetworkInterface(const XmlRpcMap& ipv4) {
     port.ipv4Info.ip      = ipv4.Get("ip").ToString();
     port.ipv4Info.netmask = ipv4.Get("netmask").ToString();
     port.ipv4Info.enabled = true;
-    // clang-format on
     return port;
 }
 
 void ReadIpv6(const XmlRpcMap& ipv6, NetworkInterface::IPv6Info& info) {
-    // clang-format off
     info.enabled      = ipv6.Get("enabled").ToBool();
     info.ipv6         = ipv6.Get("ipv6").ToString();
     info.prefixLength = static_cast<uint32_t>(ipv6.Get("prefixLength").ToInt());
-    // clang-format on
 }
 
 ModelType ModelTypeOf(const std::string& modelName, const std::string& internalModelName) {
@@ -91,10 +87,8 @@ void AddIf(std::set<ModelFeature>& features, bool supported, ModelFeature featur
 }  // namespace
 
 NetworkInfo CreateNetworkInfo(const XmlRpcMap& reply) {
-    // clang-format off
     const std::vector<XmlRpcValue> ipv4Ports = reply.Get("nasIPv4Ports").ToList();
     const std::vector<XmlRpcValue> ipv6Ports = reply.Get("nasIPv6Ports").ToList();
-    // clang-format on
     // Ports without IPv6 come with an empty IPv6 list; otherwise the two lists
     // pair up by position.
     if (!ipv6Ports.empty() && ipv6Ports.size() != ipv4Ports.size()) {
@@ -103,8 +97,8 @@ NetworkInfo CreateNetworkInfo(const XmlRpcMap& reply) {
     NetworkInfo info;
     info.interfaces.reserve(ipv4Ports.size());
     for (size_t i = 0; i < ipv4Ports.size(); ++i) {
-        const XmlRpcMap ipv4 = ipv4Ports[i].ToMap();
-        const XmlRpcMap ipv6 = ipv6Ports.empty() ? XmlRpcMap() : ipv6Ports[i].ToMap();
+        const XmlRpcMap ipv4  = ipv4Ports[i].ToMap();
+        const XmlRpcMap ipv6  = ipv6Ports.empty() ? XmlRpcMap() : ipv6Ports[i].ToMap();
         NetworkInterface port = CreateNetworkInterface(ipv4);
         if (!ipv6Ports.empty()) {
             ReadIpv6(ipv6, port.ipv6Info);
@@ -116,13 +110,11 @@ NetworkInfo CreateNetworkInfo(const XmlRpcMap& reply) {
 
 ServiceBindingInfo CreateServiceBindingInfo(const XmlRpcMap& reply) {
     ServiceBindingInfo info;
-    // clang-format off
     info.enableServBind                          = reply.Get("enableServBind").ToBool();
     const std::vector<XmlRpcValue> interfaceList = reply.Get("interfaceList").ToList();
     const std::vector<XmlRpcValue> serviceList   = reply.Get("serviceList").ToList();
-    // clang-format on
     for (const XmlRpcValue& element : serviceList) {
-        const XmlRpcMap service = element.ToMap();
+        const XmlRpcMap service                = element.ToMap();
         const std::vector<XmlRpcValue> enabled = service.Get("interfaceEnableList").ToList();
         if (enabled.size() != interfaceList.size()) {
             throw Exception("Inconsistent length of the two interface list");
@@ -132,7 +124,7 @@ ServiceBindingInfo CreateServiceBindingInfo(const XmlRpcMap& reply) {
         std::map<std::string, bool> interfaces;
         for (size_t i = 0; i < interfaceList.size(); ++i) {
             std::string interfaceName = interfaceList[i].ToString();
-            const bool on = enabled[i].ToBool();
+            const bool on             = enabled[i].ToBool();
             interfaces.emplace(std::move(interfaceName), on);
         }
         info.serviceList.emplace(service.Get("name").ToString(), std::move(interfaces));
@@ -143,10 +135,9 @@ ServiceBindingInfo CreateServiceBindingInfo(const XmlRpcMap& reply) {
 ModelLimit CreateModelLimit(const XmlRpcMap& reply) {
     ModelLimit limit;
     std::set<ModelFeature>& features = limit.features;
-    // clang-format off
     AddIf(features, reply.Get("isFlexibleVolumeSupport").ToBool(), ModelFeature::FlexibleVolume);
-    AddIf(features, reply.Get("isSambaA4Support").ToBool(),        ModelFeature::SambaA4);
-    AddIf(features, reply.Get("isSnapshotSupport").ToBool(),       ModelFeature::Snapshot);
+    AddIf(features, reply.Get("isSambaA4Support").ToBool(), ModelFeature::SambaA4);
+    AddIf(features, reply.Get("isSnapshotSupport").ToBool(), ModelFeature::Snapshot);
     limit.maxPoolNum      = reply.Get("maxPoolNum").ToInt();
     limit.maxPoolSize     = reply.Get("maxPoolSize").ToUInt64();
     limit.maxVolNum       = reply.Get("maxVolNum").ToInt();
@@ -154,17 +145,14 @@ ModelLimit CreateModelLimit(const XmlRpcMap& reply) {
     limit.minVolSize      = reply.Get("minVolSize").ToUInt64();
     limit.maxCacheVolSize = reply.Get("maxCacheVolSize").ToUInt64();
     limit.minCacheVolSize = reply.Get("minCacheVolSize").ToUInt64();
-    // clang-format on
     return limit;
 }
 
 SystemInfo CreateSystemInfo(const XmlRpcMap& reply) {
     SystemInfo info;
-    // clang-format off
     info.serialNumber      = reply.Get("serialNumber").ToString();
     info.modelName         = reply.Get("modelName").ToString();
     info.internalModelName = reply.Get("internalModelName").ToString();
-    // clang-format on
     // An ill-formed model name fails before the controllers are looked at.
     info.modelType = ModelTypeOf(info.modelName, info.internalModelName);
     for (const XmlRpcValue& controller : reply.Get("controllers").ToList()) {
@@ -175,12 +163,10 @@ SystemInfo CreateSystemInfo(const XmlRpcMap& reply) {
 
 DeviceInfo CreateDeviceInfo(const XmlRpcMap& reply) {
     DeviceInfo info;
-    // clang-format off
     const XmlRpcMap enclosure = reply.Get("enclosure").ToMap();
     info.diskList             = ToRecords(enclosure.Get("diskList"), &CreateDiskInfo);
     DiskEntryBudget budget;
-    info.raidList             = CreateRaidList(enclosure.Get("raidList"), budget);
-    // clang-format on
+    info.raidList = CreateRaidList(enclosure.Get("raidList"), budget);
     return info;
 }
 

@@ -21,8 +21,8 @@ bool IsDigit(char c) {
 // Returns false when no digit follows; `overflow` is set when the magnitude
 // exceeds `limit`.
 struct Decimal {
-    bool negative = false;
-    bool overflow = false;
+    bool negative      = false;
+    bool overflow      = false;
     uint64_t magnitude = 0;
 };
 
@@ -85,9 +85,9 @@ int32_t ParseStoi(const std::string& text) {
 }
 
 double ParseStod(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
+    const char* begin  = text.c_str();
+    char* end          = nullptr;
+    errno              = 0;
     const double value = std::strtod(begin, &end);
     if (end == begin) {
         throw std::invalid_argument("invalid stod argument");

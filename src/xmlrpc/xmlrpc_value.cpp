@@ -124,7 +124,7 @@ const XmlRpcMap& StructList::Next() {
         static_cast<void>(named.ToMap());  // throws the struct conversion error
     }
     bool same = element.Count() == slots.size();
-    size_t k = 0;
+    size_t k  = 0;
     for (ChildCursor member = element.Children(); same && !member.AtEnd(); member.Next(), ++k) {
         same = member.Key() == slots[k]->first;
     }

@@ -61,12 +61,12 @@ class XmlRpcValue {
 // Members of a struct in byte-wise key order. Lookups never insert.
 class XmlRpcMap : public std::map<std::string, XmlRpcValue> {
   public:
-    XmlRpcMap() = default;
-    XmlRpcMap(const XmlRpcMap&) = default;
-    XmlRpcMap(XmlRpcMap&&) = default;
+    XmlRpcMap()                            = default;
+    XmlRpcMap(const XmlRpcMap&)            = default;
+    XmlRpcMap(XmlRpcMap&&)                 = default;
     XmlRpcMap& operator=(const XmlRpcMap&) = default;
-    XmlRpcMap& operator=(XmlRpcMap&&) = default;
-    virtual ~XmlRpcMap() = default;
+    XmlRpcMap& operator=(XmlRpcMap&&)      = default;
+    virtual ~XmlRpcMap()                   = default;
 
     // Throws Exception "Cannot find \"<key>\" in the map." when absent.
     const XmlRpcValue& Get(const std::string& key) const;

@@ -34,9 +34,16 @@ inline XmlRpcMap MapOf(const Members& members) {
     return XmlRpcValue(Struct(members), "").ToMap();
 }
 
-// `members` with `key` removed, or with it replaced by `value`.
+// `members` with `key` (or each of `keys`) removed, or with `key` replaced by
+// `value`.
 inline Members Without(Members members, const std::string& key) {
     members.erase(key);
+    return members;
+}
+inline Members Without(Members members, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        members.erase(key);
+    }
     return members;
 }
 inline Members With(Members members, const std::string& key, const Value& value) {

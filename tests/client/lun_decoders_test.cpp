@@ -12,30 +12,13 @@
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
-#include "support/error_of.h"
+#include "decoder_builders.h"
+
 namespace zarn::norvo::xmlrpc {
 namespace {
 
-using zarn::testing::ErrorOf;
-using Members = std::map<std::string, Value>;
+using namespace test;
 using Texts = std::vector<std::string>;
-
-Value Int(int v) {
-    return Value::Int(v);
-}
-Value Bool(bool v) {
-    return Value::Bool(v);
-}
-Value Str(const std::string& v) {
-    return Value::String(v);
-}
-Value Array(const std::vector<Value>& v) {
-    return Value::Array(v);
-}
-
-XmlRpcMap MapOf(const Members& members) {
-    return XmlRpcValue(Value::Struct(members), "").ToMap();
-}
 
 // The keys in the order the decoder reads them.
 const Texts kReadingOrder = {"lunStatus",   "lunIndex", "lunName",           "lunNaa",
@@ -61,14 +44,8 @@ Members LunMembers() {
             {"lunTargetList", Array({Int(2), Int(1)})}};
 }
 
-Members WithMember(Members members, const std::string& key, const Value& v) {
-    members.erase(key);
-    members.emplace(key, v);
-    return members;
-}
-
 LunInfo LunWith(const std::string& key, const Value& v) {
-    return CreateLunInfo(MapOf(WithMember(LunMembers(), key, v)));
+    return CreateLunInfo(MapOf(With(LunMembers(), key, v)));
 }
 
 TEST(LunDecoderTest, ReadsEveryKey) {

@@ -11,37 +11,13 @@
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
-#include "support/error_of.h"
+#include "decoder_builders.h"
+
 namespace zarn::norvo::xmlrpc {
 namespace {
 
-using zarn::testing::ErrorOf;
-using Members = std::map<std::string, Value>;
+using namespace test;
 using Texts = std::vector<std::string>;
-
-Value Int(int v) {
-    return Value::Int(v);
-}
-Value Str(const std::string& v) {
-    return Value::String(v);
-}
-Value Struct(const Members& members) {
-    return Value::Struct(members);
-}
-Value Array(const std::vector<Value>& v) {
-    return Value::Array(v);
-}
-
-XmlRpcMap MapOf(const Members& members) {
-    return XmlRpcValue(Struct(members), "").ToMap();
-}
-
-Members Without(Members members, const Texts& keys) {
-    for (const std::string& key : keys) {
-        members.erase(key);
-    }
-    return members;
-}
 
 // A full-form pool with one RAID group named only by its member identifier.
 Members FullPool() {
@@ -55,16 +31,9 @@ Members FullPool() {
             {"poolRaidInfo", Array({Struct({{"memberID", Int(3)}, {"raidLevel", Int(5)}})})}};
 }
 
-Members WithMember(Members members, const std::string& key, const Value& v) {
-    members.erase(key);
-    members.emplace(key, v);
-    return members;
-}
-
 // The RAID group decoded from `group` as the only element of a pool.
 RaidInfo GroupOf(const Members& group) {
-    PoolInfo pool =
-        CreatePoolInfo(MapOf(WithMember(FullPool(), "poolRaidInfo", Array({Struct(group)}))));
+    PoolInfo pool = CreatePoolInfo(MapOf(With(FullPool(), "poolRaidInfo", Array({Struct(group)}))));
     return std::move(pool.poolRaidInfo.at(0));
 }
 
@@ -87,8 +56,7 @@ TEST(PoolDecoderTest, FullFormReadsEveryKey) {
 TEST(PoolDecoderTest, StatusFiveIsReportedAsMinusTwo) {
     const std::vector<std::pair<int, int>> cases = {{5, -2}, {-2, -2}, {0, 0}, {4, 4}, {6, 6}};
     for (const auto& [received, stored] : cases) {
-        const PoolInfo pool =
-            CreatePoolInfo(MapOf(WithMember(FullPool(), "poolStatus", Int(received))));
+        const PoolInfo pool = CreatePoolInfo(MapOf(With(FullPool(), "poolStatus", Int(received))));
         EXPECT_EQ(pool.poolStatus, stored) << received;
     }
 }
@@ -98,7 +66,7 @@ TEST(PoolDecoderTest, RatioSelectsTheShortFormAndIgnoresTheFullFormKeys) {
         {"0.25", 0.25}, {"", 0.0}, {"  1.5 percent", 1.5}};
     for (const auto& [text, ratio] : cases) {
         const PoolInfo pool =
-            CreatePoolInfo(MapOf(WithMember(FullPool(), "lunMetaReserveRatio", Str(text))));
+            CreatePoolInfo(MapOf(With(FullPool(), "lunMetaReserveRatio", Str(text))));
         EXPECT_EQ(pool.lunMetaReserveRatio, ratio) << text;
         EXPECT_EQ(pool.poolName, "") << text;
         EXPECT_EQ(pool.poolUuid, "") << text;
@@ -107,20 +75,20 @@ TEST(PoolDecoderTest, RatioSelectsTheShortFormAndIgnoresTheFullFormKeys) {
     }
     // The short form needs none of the full form's keys.
     const Members shortForm = Without(FullPool(), {"poolUuid", "poolName", "poolRaidInfo"});
-    EXPECT_EQ(CreatePoolInfo(MapOf(WithMember(shortForm, "lunMetaReserveRatio", Str("0.5"))))
+    EXPECT_EQ(CreatePoolInfo(MapOf(With(shortForm, "lunMetaReserveRatio", Str("0.5"))))
                   .lunMetaReserveRatio,
               0.5);
 }
 
 TEST(PoolDecoderTest, MalformedRatioPassesTheStandardErrors) {
     const auto withRatio = [](const char* text) {
-        return MapOf(WithMember(FullPool(), "lunMetaReserveRatio", Str(text)));
+        return MapOf(With(FullPool(), "lunMetaReserveRatio", Str(text)));
     };
     EXPECT_THROW(CreatePoolInfo(withRatio("abc")), std::invalid_argument);
     EXPECT_EQ(ErrorOf([&] { CreatePoolInfo(withRatio("abc")); }), "invalid stod argument");
     EXPECT_THROW(CreatePoolInfo(withRatio("1e999")), std::out_of_range);
-    const std::string notText = ErrorOf(
-        [] { CreatePoolInfo(MapOf(WithMember(FullPool(), "lunMetaReserveRatio", Int(1)))); });
+    const std::string notText =
+        ErrorOf([] { CreatePoolInfo(MapOf(With(FullPool(), "lunMetaReserveRatio", Int(1)))); });
     EXPECT_EQ(notText.rfind("Conversion error: name=lunMetaReserveRatio, what=", 0), 0u);
 }
 
@@ -144,10 +112,10 @@ TEST(PoolDecoderTest, NumbersMustComeAsTheirWireTypes) {
                                                               {"poolRaidInfo", Str("")}};
     for (const auto& [key, value] : cases) {
         const std::string message =
-            ErrorOf([&] { CreatePoolInfo(MapOf(WithMember(FullPool(), key, value))); });
+            ErrorOf([&] { CreatePoolInfo(MapOf(With(FullPool(), key, value))); });
         EXPECT_EQ(message.rfind("Conversion error: name=" + key + ", what=", 0), 0u) << message;
     }
-    EXPECT_THROW(CreatePoolInfo(MapOf(WithMember(FullPool(), "poolFreesize", Str("x")))),
+    EXPECT_THROW(CreatePoolInfo(MapOf(With(FullPool(), "poolFreesize", Str("x")))),
                  std::invalid_argument);
 }
 
@@ -184,13 +152,13 @@ TEST(PoolDecoderTest, IdCopiedFromMemberIdKeepsItsNameInErrors) {
 }
 
 TEST(PoolDecoderTest, GroupsKeepArrayOrderAndTheirDiskLists) {
-    const PoolInfo pool = CreatePoolInfo(
-        MapOf(WithMember(FullPool(), "poolRaidInfo",
-                         Array({Struct({{"memberID", Int(9)},
-                                        {"raidLevel", Int(1)},
-                                        {"spareHdList", Str("")},
-                                        {"pdList", Str("0")}}),
-                                Struct({{"memberID", Int(2)}, {"raidLevel", Int(6)}})}))));
+    const PoolInfo pool =
+        CreatePoolInfo(MapOf(With(FullPool(), "poolRaidInfo",
+                                  Array({Struct({{"memberID", Int(9)},
+                                                 {"raidLevel", Int(1)},
+                                                 {"spareHdList", Str("")},
+                                                 {"pdList", Str("0")}}),
+                                         Struct({{"memberID", Int(2)}, {"raidLevel", Int(6)}})}))));
     ASSERT_EQ(pool.poolRaidInfo.size(), 2u);
     EXPECT_EQ(pool.poolRaidInfo[0].raidId, 9u);
     EXPECT_EQ(pool.poolRaidInfo[0].raidLevel, -3);
@@ -315,11 +283,10 @@ TEST(PoolDecoderTest, DiskListsOfOneReplyAreRefusedBeyondTheirLimit) {
     EXPECT_EQ(ErrorOf<Exception>([&] { GroupOf(GroupWith(kLimit, 1)); }), expected);
     // Two groups within the limit each, beyond it together.
     const Value group = Struct(GroupWith(kLimit / 2, 1));
-    EXPECT_EQ(
-        ErrorOf<Exception>([&] {
-            CreatePoolInfo(MapOf(WithMember(FullPool(), "poolRaidInfo", Array({group, group}))));
-        }),
-        expected);
+    EXPECT_EQ(ErrorOf<Exception>([&] {
+                  CreatePoolInfo(MapOf(With(FullPool(), "poolRaidInfo", Array({group, group}))));
+              }),
+              expected);
 }
 
 }  // namespace

@@ -10,17 +10,14 @@
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
-#include "support/error_of.h"
+#include "decoder_builders.h"
 #include "xmlrpc/wire/reply_parser.h"
 
 namespace zarn::norvo::xmlrpc {
 namespace {
 
-using zarn::testing::ErrorOf;
-
-XmlRpcMap MapOf(const std::map<std::string, Value>& members) {
-    return XmlRpcValue(Value::Struct(members), "").ToMap();
-}
+using test::ErrorOf;
+using test::MapOf;
 
 TEST(XmlRpcMapTest, GetFindsExactKeysAndNamesTheMissingOne) {
     const XmlRpcMap map = MapOf({{"resultCode", Value::Int(0)}});

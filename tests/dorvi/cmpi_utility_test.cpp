@@ -14,19 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cmpi_status_of.h"
+
 namespace zarn::dorvi {
 namespace {
 
-// The rc of the CmpiStatus that `read` throws; -1 when it throws none.
-template <typename Read>
-int StatusOf(Read read) {
-    try {
-        read();
-    } catch (const CmpiStatus& status) {
-        return status.rc();
-    }
-    return -1;
-}
+using zarn::testing::StatusOf;
 
 // The message of the Exception that `read` throws; "" when it throws none.
 template <typename Read>
@@ -91,7 +84,7 @@ TEST(CmpiGetStringTest, ReadsAnArgument) {
 
 TEST(CmpiGetStringTest, ReadsAnArrayElement) {
     CmpiArray names(2, CMPI_string);
-    names[0] = CmpiData("iqn.a");
+    names[0] = CmpiData(CmpiString("iqn.a"));
     CmpiArray numbers(1, CMPI_uint32);
     numbers[0] = CmpiData(CMPIUint32{5});
     EXPECT_EQ(cmpi::GetString(names[0]), "iqn.a");

@@ -1,16 +1,15 @@
 
-# The built-in CMPI layer and the iSCSI and status helpers of libdorviutil.
-if(NOT NORVO_CMPI_ROOT)
-    norvo_add_test(cmpi_layer_test
-        SOURCES dorvi/cmpi_layer_test.cpp
-        LIBS cmpi_binding)
-endif()
+# The CMPI classes on the tests' broker, and the iSCSI and status helpers of
+# libdorviutil.
+norvo_add_test(cmpi_test_broker_test
+    SOURCES dorvi/cmpi_test_broker_test.cpp
+    LIBS cmpi_test_broker)
 norvo_add_test(iscsi_utility_test
     SOURCES dorvi/iscsi_utility_test.cpp
-    LIBS dorviutil cmpi_binding)
+    LIBS dorviutil cmpi_test_broker)
 norvo_add_test(status_utility_test
     SOURCES dorvi/status_utility_test.cpp
-    LIBS dorviutil cmpi_binding)
+    LIBS dorviutil cmpi_test_broker)
 
 # --- Platform layer, password codec, inventory, client registry, CMPI helpers ---
 # White-box tests link the library's objects; the others link the shared
@@ -97,10 +96,10 @@ norvo_add_test(late_registry_test
 
 norvo_add_test(cmpi_utility_test
     SOURCES dorvi/cmpi_utility_test.cpp
-    LIBS dorviutil cmpi_binding
+    LIBS dorviutil cmpi_test_broker
     ENV ${DORVI_INVENTORY_REGISTRY})
 
 norvo_add_test(client_registry_test SERVICE
     SOURCES dorvi/client_registry_test.cpp
-    LIBS dorviutil cmpi_binding norvo_fake_service glog::glog
+    LIBS dorviutil cmpi_test_broker norvo_fake_service glog::glog
     ENV ${DORVI_INVENTORY_REGISTRY})

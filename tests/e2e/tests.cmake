@@ -25,5 +25,5 @@ configure_file(e2e/registry.reg.in ${CMAKE_CURRENT_BINARY_DIR}/e2e/registry.reg 
 
 norvo_add_test(e2e_libraries_test SERVICE
     SOURCES e2e/libraries_test.cpp
-    LIBS nas_simulator_testing provider_walk_inventory dorviutil norvoclient cmpi_binding
+    LIBS nas_simulator_testing provider_walk_inventory dorviutil norvoclient cmpi_test_broker
     ENV ZARN_REGISTRY_FILE=${CMAKE_CURRENT_BINARY_DIR}/e2e/registry.reg)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # consumer_test.sh <cmake|pkg-config> <project build dir> <scratch dir> <consumer source dir>
 #                  <with-simulated-nas> <nas-simulator> <write-inventory> <state> <system name>
+#                  <test broker source>
 set -euo pipefail
 method="$1" build="$2" scratch="$3" source="$4"
-runner="$5" simulator="$6" writer="$7" state="$8" system="$9"
+runner="$5" simulator="$6" writer="$7" state="$8" system="$9" broker="${10}"
 
 rm -rf "$scratch"
 prefix="$scratch/prefix"
@@ -22,23 +23,51 @@ if grep -q xmlrpc <<< "$needed"; then
     exit 1
 fi
 
+# The support library is built on the CMPI package's classes, which are
+# installed beside it.
+dorviutil="$(find "$prefix" -name 'libdorviutil.so.1' | head -n 1)"
+if ! readelf -d "$dorviutil" | grep -qF '[libcmpiCppImpl.so.0]'; then
+    readelf -d "$dorviutil" >&2
+    echo "libdorviutil does not link libcmpiCppImpl.so.0" >&2
+    exit 1
+fi
+
 case "$method" in
 cmake)
-    cmake -S "$source" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix"
+    cmake -S "$source" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DNORVO_TEST_BROKER="$broker"
     cmake --build "$scratch/consumer"
     program="$scratch/consumer/consumer"
+    provider="$scratch/consumer/libNorvoConsumer.so"
     ;;
 pkg-config)
     export PKG_CONFIG_PATH="$prefix/lib/pkgconfig:$prefix/lib/x86_64-linux-gnu/pkgconfig"
     mkdir -p "$scratch/consumer"
-    # The CMPI layer's headers are included by bare name, as a CMPI package's are.
+    # Everything a provider needs, the CMPI headers, their platform and
+    # libcmpiCppImpl included, comes from the package's flags.
     # shellcheck disable=SC2046
-    c++ -o "$scratch/consumer/consumer" "$source/consumer.cpp" \
-        -I"$(pkg-config --variable=includedir dorviutil)/cmpi" \
-        $(pkg-config --cflags --libs dorviutil norvoclient) -Wl,-rpath,"$(pkg-config --variable=libdir norvoclient)"
+    flags=($(pkg-config --cflags --libs dorviutil norvoclient))
+    libdir="$(pkg-config --variable=libdir norvoclient)"
+    c++ -o "$scratch/consumer/consumer" "$source/consumer.cpp" "$broker" -I"$(dirname "$broker")" \
+        "${flags[@]}" -ldl -Wl,-rpath,"$libdir"
+    c++ -shared -fPIC -fvisibility=hidden -fvisibility-inlines-hidden \
+        -o "$scratch/consumer/libNorvoConsumer.so" "$source/provider.cpp" "${flags[@]}" \
+        -Wl,-rpath,"$libdir"
     program="$scratch/consumer/consumer"
+    provider="$scratch/consumer/libNorvoConsumer.so"
     ;;
 esac
+
+# With hidden symbols, the provider exports its factory function and nothing
+# of its own (the standard library's templates keep their default
+# visibility).
+exported="$(nm -D --defined-only "$provider" | awk '{print $3}')"
+if ! grep -qx 'NorvoConsumer_Create_MethodMI' <<< "$exported" ||
+    grep -q 'ConsumerProvider' <<< "$exported"; then
+    echo "the provider exports, instead of its factory function:" >&2
+    echo "$exported" >&2
+    exit 1
+fi
 
 # The installed libraries are the ones loaded, not those of the build tree.
 if ldd "$program" | grep -E 'lib(norvoclient|dorviutil)\.so' | grep -vqF "=> $prefix/"; then
@@ -47,4 +76,4 @@ if ldd "$program" | grep -E 'lib(norvoclient|dorviutil)\.so' | grep -vqF "=> $pr
     exit 1
 fi
 "$runner" --simulator "$simulator" --write-inventory "$writer" --state "$state" -- \
-    "$program" "$system"
+    "$program" "$system" "$provider"

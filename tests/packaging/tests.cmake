@@ -10,7 +10,8 @@ foreach(method cmake pkg-config)
                      $<TARGET_FILE:nas-simulator>
                      $<TARGET_FILE:write-inventory>
                      ${PROJECT_SOURCE_DIR}/examples/nas-state.json
-                     ZARN:ZN2024A0001)
+                     ZARN:ZN2024A0001
+                     ${PROJECT_SOURCE_DIR}/tests/support/cmpi_test_broker.cpp)
     set_tests_properties(packaging.consumer_${method} PROPERTIES
                          TIMEOUT 300 RESOURCE_LOCK management_service_port)
 endforeach()

@@ -25,19 +25,20 @@ std::vector<std::string> Texts(const xmlrpc_c::value& array) {
 class IscsiTest : public SimulatorTest {
   protected:
     std::vector<std::string> Acl(int32_t target) {
-        return Texts(Member(Expect0(Read("getTargetInfo", {I(target)})), "targetAclList"));
+        return Texts(Member(Expect0(Read("getTargetInfo", {Int(target)})), "targetAclList"));
     }
     xmlrpc_c::value AddInitiator(const std::string& target, const std::string& iqn) {
-        return Write("addTargetInitByIqnWithAlias",
-                     {S(target), S(iqn), S("alias"), I(0), S(""), S(""), I(0), S(""), S("")});
+        return Write("addTargetInitByIqnWithAlias", {Str(target), Str(iqn), Str("alias"), Int(0),
+                                                     Str(""), Str(""), Int(0), Str(""), Str("")});
     }
 };
 
 TEST_F(IscsiTest, NewTargetGetsBothIqnsAndTheDefaultInitiator) {
-    const xmlrpc_c::value created = Expect0(Write("createTarget", {S("demo"), S("SCB"), I(1)}));
-    const int32_t index = Int(Member(created, "targetIndex"));
+    const xmlrpc_c::value created =
+        Expect0(Write("createTarget", {Str("demo"), Str("SCB"), Int(1)}));
+    const int32_t index = IntOf(Member(created, "targetIndex"));
     EXPECT_EQ(index, 2);
-    const xmlrpc_c::value target = Expect0(Read("getTargetInfo", {I(index)}));
+    const xmlrpc_c::value target = Expect0(Read("getTargetInfo", {Int(index)}));
     EXPECT_EQ(Text(Member(target, "targetOwner")), "SCB");
     EXPECT_EQ(Text(Member(target, "targetIqn")), std::string(kPrefix) + "demo.4a9c1e.sca");
     EXPECT_EQ(Text(Member(target, "targetIqn_scb")), std::string(kPrefix) + "demo.4a9c1e.scb");
@@ -53,8 +54,8 @@ TEST_F(IscsiTest, AccessListEntriesNameTheTargetByIndexOrName) {
     EXPECT_EQ(Acl(1), (std::vector<std::string>{"iqn.1991-05.com.example:backup-srv01",
                                                 "iqn.1991-05.com.example:host-a",
                                                 "iqn.1991-05.com.example:host-b"}));
-    Expect0(Write("deleteIscsiAcl", {S("backup"), S("iqn.1991-05.com.example:host-a")}));
-    Expect0(Write("deleteIscsiAcl", {S("1"), S("iqn.1991-05.com.example:backup-srv01")}));
+    Expect0(Write("deleteIscsiAcl", {Str("backup"), Str("iqn.1991-05.com.example:host-a")}));
+    Expect0(Write("deleteIscsiAcl", {Str("1"), Str("iqn.1991-05.com.example:backup-srv01")}));
     EXPECT_EQ(Acl(1), std::vector<std::string>{"iqn.1991-05.com.example:host-b"});
 }
 
@@ -74,17 +75,17 @@ class OneControllerTest : public SimulatorTest {
 };
 
 TEST_F(OneControllerTest, TargetsHaveOneIqnAndNeedNoOwner) {
-    const xmlrpc_c::value backup = Expect0(Read("getTargetInfo", {I(1)}));
+    const xmlrpc_c::value backup = Expect0(Read("getTargetInfo", {Int(1)}));
     EXPECT_EQ(Text(Member(backup, "targetOwner")), "");
     EXPECT_EQ(Text(Member(backup, "targetIqn")), std::string(kPrefix) + "backup.4a9c1e");
     EXPECT_EQ(Text(Member(backup, "targetIqn_scb")), "");
 
-    const int32_t index =
-        Int(Member(Expect0(Write("createTarget", {S("solo"), S(""), I(0)})), "targetIndex"));
-    const xmlrpc_c::value solo = Expect0(Read("getTargetInfo", {I(index)}));
+    const int32_t index = IntOf(
+        Member(Expect0(Write("createTarget", {Str("solo"), Str(""), Int(0)})), "targetIndex"));
+    const xmlrpc_c::value solo = Expect0(Read("getTargetInfo", {Int(index)}));
     EXPECT_EQ(Text(Member(solo, "targetIqn")), std::string(kPrefix) + "solo.4a9c1e");
     EXPECT_EQ(Text(Member(solo, "targetIqn_scb")), "");
-    EXPECT_EQ(ResultCode(Write("createTarget", {S("other"), S("SCB"), I(0)})), 7);
+    EXPECT_EQ(ResultCode(Write("createTarget", {Str("other"), Str("SCB"), Int(0)})), 7);
     EXPECT_EQ(Items(Member(Expect0(Read("getSystemInfo")), "controllers")).size(), 1u);
 }
 

@@ -35,8 +35,9 @@ TEST(SimulatorProgram, SaysInOneLineThatThePortIsTaken) {
     EXPECT_EQ(second.Output(), "");
     // The first one is not disturbed.
     RawClient client;
-    EXPECT_EQ(
-        Int(Member(client.Call(Api("init"), {S("h"), I(1), I(0), I(kTimeLimit)}), "clientID")), 0);
+    EXPECT_EQ(IntOf(Member(client.Call(Api("init"), {Str("h"), Int(1), Int(0), Int(kTimeLimit)}),
+                           "clientID")),
+              0);
 }
 
 TEST(SimulatorProgram, StopsOnSigtermAndSigintAndCanRestartAtOnce) {
@@ -44,7 +45,7 @@ TEST(SimulatorProgram, StopsOnSigtermAndSigintAndCanRestartAtOnce) {
         RunningSimulator simulator(ExampleState(), {});
         // A kept-alive connection of a client must not hold the stop up.
         RawClient client;
-        client.Call(Api("init"), {S("h"), I(1), I(0), I(kTimeLimit)});
+        client.Call(Api("init"), {Str("h"), Int(1), Int(0), Int(kTimeLimit)});
         EXPECT_EQ(simulator.Process().Stop(signal), 0) << strsignal(signal);
         EXPECT_EQ(LineCount(simulator.Process().Output()), 1);
         EXPECT_NE(simulator.Process().Errors().find("nas-simulator: stopped"), std::string::npos);

@@ -33,19 +33,19 @@ std::map<std::string, xmlrpc_c::value> Members(const xmlrpc_c::value& value) {
 
 }  // namespace
 
-xmlrpc_c::value I(int32_t number) {
+xmlrpc_c::value Int(int32_t number) {
     return xmlrpc_c::value_int(number);
 }
-xmlrpc_c::value S(const std::string& text) {
+xmlrpc_c::value Str(const std::string& text) {
     return xmlrpc_c::value_string(text);
 }
-xmlrpc_c::value B(bool flag) {
+xmlrpc_c::value Bool(bool flag) {
     return xmlrpc_c::value_boolean(flag);
 }
-xmlrpc_c::value D(double number) {
+xmlrpc_c::value Double(double number) {
     return xmlrpc_c::value_double(number);
 }
-xmlrpc_c::value A(const Values& items) {
+xmlrpc_c::value Array(const Values& items) {
     return xmlrpc_c::value_array(items);
 }
 
@@ -59,7 +59,7 @@ xmlrpc_c::value Member(const xmlrpc_c::value& reply, const std::string& key) {
 }
 
 int32_t ResultCode(const xmlrpc_c::value& reply) {
-    return Int(Member(reply, "resultCode"));
+    return IntOf(Member(reply, "resultCode"));
 }
 
 std::string ResultMessage(const xmlrpc_c::value& reply) {
@@ -73,7 +73,7 @@ std::string Text(const xmlrpc_c::value& value) {
     return xmlrpc_c::value_string(value);
 }
 
-int32_t Int(const xmlrpc_c::value& value) {
+int32_t IntOf(const xmlrpc_c::value& value) {
     if (value.type() != xmlrpc_c::value::TYPE_INT) {
         Shape("not an int: " + Dump(value));
     }

@@ -18,11 +18,11 @@ using Values = std::vector<xmlrpc_c::value>;
 
 // --- Values ---
 
-xmlrpc_c::value I(int32_t number);
-xmlrpc_c::value S(const std::string& text);
-xmlrpc_c::value B(bool flag);
-xmlrpc_c::value D(double number);
-xmlrpc_c::value A(const Values& items);
+xmlrpc_c::value Int(int32_t number);
+xmlrpc_c::value Str(const std::string& text);
+xmlrpc_c::value Bool(bool flag);
+xmlrpc_c::value Double(double number);
+xmlrpc_c::value Array(const Values& items);
 
 // --- Readers (fail the test, and throw, when the value has another shape) ---
 
@@ -30,7 +30,7 @@ xmlrpc_c::value Member(const xmlrpc_c::value& reply, const std::string& key);
 int32_t ResultCode(const xmlrpc_c::value& reply);
 std::string ResultMessage(const xmlrpc_c::value& reply);
 std::string Text(const xmlrpc_c::value& value);
-int32_t Int(const xmlrpc_c::value& value);
+int32_t IntOf(const xmlrpc_c::value& value);
 std::vector<xmlrpc_c::value> Items(const xmlrpc_c::value& value);
 // One line that shows the whole value, members in key order.
 std::string Dump(const xmlrpc_c::value& value);

@@ -15,16 +15,18 @@ namespace {
 class RegistrationTest : public ::testing::Test {
   protected:
     int32_t Init() {
-        return Int(Member(client.Call(Api("init"), {S("10.0.0.1"), I(443), I(1), I(kTimeLimit)}),
-                          "clientID"));
+        return IntOf(
+            Member(client.Call(Api("init"), {Str("10.0.0.1"), Int(443), Int(1), Int(kTimeLimit)}),
+                   "clientID"));
     }
     xmlrpc_c::value Login(int32_t id, const std::string& user, const std::string& password) {
-        return client.Call(Api("login"), {I(id), S(user), S(password), S(""), I(kTimeLimit)});
+        return client.Call(Api("login"),
+                           {Int(id), Str(user), Str(password), Str(""), Int(kTimeLimit)});
     }
     xmlrpc_c::value LunList(int32_t id) {
-        return client.Call(Api("getLunList"), {I(id), B(false), I(kTimeLimit)});
+        return client.Call(Api("getLunList"), {Int(id), Bool(false), Int(kTimeLimit)});
     }
-    int32_t Release(int32_t id) { return Int(client.Call(Api("release"), {I(id)})); }
+    int32_t Release(int32_t id) { return IntOf(client.Call(Api("release"), {Int(id)})); }
 
     // Not quiet: the log lines of the calls are checked for the credentials.
     RunningSimulator simulator{ExampleState(), {}};
@@ -116,11 +118,11 @@ TEST(RegistrationPassword, ComesFromTheStateFileOrElseFromTheEnvironment) {
                                    {"NAS_SIMULATOR_PASSWORD=" + fromEnvironment});
         RawClient client;
         const auto login = [&client](const std::string& password) {
-            const int32_t id =
-                Int(Member(client.Call(Api("init"), {S("10.0.0.1"), I(443), I(1), I(kTimeLimit)}),
-                           "clientID"));
-            return ResultCode(
-                client.Call(Api("login"), {I(id), S("admin"), S(password), S(""), I(kTimeLimit)}));
+            const int32_t id = IntOf(Member(
+                client.Call(Api("init"), {Str("10.0.0.1"), Int(443), Int(1), Int(kTimeLimit)}),
+                "clientID"));
+            return ResultCode(client.Call(
+                Api("login"), {Int(id), Str("admin"), Str(password), Str(""), Int(kTimeLimit)}));
         };
         EXPECT_EQ(login(c.refused), 2) << c.inFile;
         EXPECT_EQ(login(c.accepted), 0) << c.inFile;

@@ -28,27 +28,28 @@ class SimulatorTest : public ::testing::Test {
 
     void SetUp() override {
         const xmlrpc_c::value registered =
-            client.Call(Api("init"), {S("10.0.0.1"), I(8080), I(0), I(kTimeLimit)});
-        clientID = Int(Member(registered, "clientID"));
+            client.Call(Api("init"), {Str("10.0.0.1"), Int(8080), Int(0), Int(kTimeLimit)});
+        clientID = IntOf(Member(registered, "clientID"));
         const xmlrpc_c::value login = client.Call(
-            Api("login"), {I(clientID), S("admin"), S(ExamplePassword()), S(""), I(kTimeLimit)});
+            Api("login"),
+            {Int(clientID), Str("admin"), Str(ExamplePassword()), Str(""), Int(kTimeLimit)});
         ASSERT_EQ(ResultCode(login), 0) << ResultMessage(login);
     }
 
     // A read request: the identifier, `own`, the query flag, the time limit.
     xmlrpc_c::value Read(const std::string& operation, Values own = {}) {
-        Values params{I(clientID)};
+        Values params{Int(clientID)};
         params.insert(params.end(), own.begin(), own.end());
-        params.push_back(B(false));
-        params.push_back(I(kTimeLimit));
+        params.push_back(Bool(false));
+        params.push_back(Int(kTimeLimit));
         return client.Call(Api(operation), params);
     }
 
     // A write request: the identifier, `own`, the time limit.
     xmlrpc_c::value Write(const std::string& operation, Values own = {}) {
-        Values params{I(clientID)};
+        Values params{Int(clientID)};
         params.insert(params.end(), own.begin(), own.end());
-        params.push_back(I(kTimeLimit));
+        params.push_back(Int(kTimeLimit));
         return client.Call(Api(operation), params);
     }
 

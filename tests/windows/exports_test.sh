@@ -20,10 +20,11 @@ mapfile -t exports < <(
         sed -n 's/^\s*\[ *[0-9]*\] //p' | "$cxxfilt" |
         sed 's/std::basic_ostream<char, std::char_traits<char> >/std::ostream/g'
 )
-# The global patterns of the script's C++ block: comments and the local
-# part dropped, one pattern a line, quotes kept for the exact names.
+# The global patterns of the script's C++ block: comments (of one line or
+# more) and the local part dropped, one pattern a line, quotes kept for the
+# exact names.
 mapfile -t patterns < <(
-    sed 's|/\*.*\*/||g' "$script" | sed -n '/extern "C++"/,/};/p' |
+    perl -0777 -pe 's|/\*.*?\*/||gs' "$script" | sed -n '/extern "C++"/,/};/p' |
         grep -v 'extern "C++"\|};' | sed 's/^\s*//; s/;\s*$//' | grep -v '^$'
 )
 [ ${#exports[@]} -gt 0 ] || { echo "$dll: no exports read" >&2; exit 1; }

@@ -2,8 +2,8 @@
 
 # Each DLL exports what its version script lists for the ELF library, and
 # nothing else. A DLL exports no type names ("typeinfo name"): Windows
-# modules compare type information by the name it holds. The header-only CMPI
-# layer is exported by no module: its types, CmpiStatus too, are one type
+# modules compare type information by the name it holds. The CMPI classes'
+# types, CmpiStatus too, belong to the CMPI package's DLL and are one type
 # across modules by that name.
 find_program(NORVO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 find_program(NORVO_MINGW_CXXFILT x86_64-w64-mingw32-c++filt REQUIRED)
@@ -37,7 +37,7 @@ set_tests_properties(windows.abi_exports_self_test PROPERTIES
 # A provider that includes <windows.h> before or after the library's headers.
 norvo_add_test(class_name_windows_header_test
     SOURCES windows/class_name_windows_first_test.cpp windows/class_name_windows_after_test.cpp
-    LIBS dorviutil cmpi_binding)
+    LIBS dorviutil cmpi_test_broker)
 
 # Loads the support library by itself: it links neither library.
 norvo_add_test(windows_lifecycle_test REGISTRY

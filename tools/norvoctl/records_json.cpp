@@ -24,36 +24,36 @@ const char* FeatureName(norvo::ModelFeature feature) {
 
 }  // namespace
 
-// Keys one a line, in a fixed column, as the records read.
-// clang-format off
+// Keys one a line, in the order the records read.
 
 Json ToJson(const dorvi::Nas& nas) {
     const dorvi::NasConnectionInfo& connection = nas.connectionInfo;
     return {
-        {"systemName",        dorvi::util::GetSystemName(nas)},
-        {"SerialNumber",      nas.SerialNumber},
-        {"ModelName",         nas.ModelName},
+        {"systemName", dorvi::util::GetSystemName(nas)},
+        {"SerialNumber", nas.SerialNumber},
+        {"ModelName", nas.ModelName},
         {"InternalModelName", nas.InternalModelName},
-        {"Firmware",          nas.Firmware},
-        {"connectionInfo",    {{"MasterIP",     connection.MasterIP},
-                               {"Port",         connection.Port},
-                               {"HttpsEnabled", connection.HttpsEnabled},
-                               {"Username",     connection.Username}}},
+        {"Firmware", nas.Firmware},
+        {"connectionInfo",
+         {{"MasterIP", connection.MasterIP},
+          {"Port", connection.Port},
+          {"HttpsEnabled", connection.HttpsEnabled},
+          {"Username", connection.Username}}},
     };
 }
 
 Json ToJson(const norvo::DiskInfo& disk) {
     return {
-        {"hdNo",              disk.hdNo},
-        {"pdType",            disk.pdType},
-        {"hdRevision",        disk.hdRevision},
-        {"capacityBytes",     disk.capacityBytes},
-        {"hdRpm",             disk.hdRpm},
-        {"hdStatus",          static_cast<int32_t>(disk.hdStatus)},
+        {"hdNo", disk.hdNo},
+        {"pdType", disk.pdType},
+        {"hdRevision", disk.hdRevision},
+        {"capacityBytes", disk.capacityBytes},
+        {"hdRpm", disk.hdRpm},
+        {"hdStatus", static_cast<int32_t>(disk.hdStatus)},
         {"OperationalStatus", dorvi::util::GetOperationalStatus(disk.hdStatus)},
-        {"isCreatable",       disk.isCreatable},
-        {"hdGlobalSpare",     disk.hdGlobalSpare},
-        {"hdIfssd",           disk.hdIfssd},
+        {"isCreatable", disk.isCreatable},
+        {"hdGlobalSpare", disk.hdGlobalSpare},
+        {"hdIfssd", disk.hdIfssd},
     };
 }
 
@@ -67,25 +67,25 @@ Json ToJson(const norvo::DriveInfo& drive) {
 
 Json ToJson(const norvo::RaidInfo& raid) {
     return {
-        {"raidId",      raid.raidId},
-        {"raidLevel",   raid.raidLevel},
-        {"pdList",      raid.pdList},
+        {"raidId", raid.raidId},
+        {"raidLevel", raid.raidLevel},
+        {"pdList", raid.pdList},
         {"spareHdList", raid.spareHdList},
     };
 }
 
 Json ToJson(const norvo::PoolInfo& pool) {
     return {
-        {"poolID",              pool.poolID},
-        {"poolName",            pool.poolName},
-        {"poolOwner",           pool.poolOwner},
-        {"poolUuid",            pool.poolUuid},
-        {"poolStatus",          pool.poolStatus},
-        {"OperationalStatus",   dorvi::util::GetOperationalStatus(pool)},
-        {"poolCapacity",        pool.poolCapacity},
-        {"poolFreesize",        pool.poolFreesize},
+        {"poolID", pool.poolID},
+        {"poolName", pool.poolName},
+        {"poolOwner", pool.poolOwner},
+        {"poolUuid", pool.poolUuid},
+        {"poolStatus", pool.poolStatus},
+        {"OperationalStatus", dorvi::util::GetOperationalStatus(pool)},
+        {"poolCapacity", pool.poolCapacity},
+        {"poolFreesize", pool.poolFreesize},
         {"lunMetaReserveRatio", pool.lunMetaReserveRatio},
-        {"poolRaidInfo",        ToJsonList(pool.poolRaidInfo)},
+        {"poolRaidInfo", ToJsonList(pool.poolRaidInfo)},
     };
 }
 
@@ -104,33 +104,30 @@ Json ToJson(const norvo::DeviceInfo& device) {
 
 Json ToJson(const norvo::LunInfo& lun) {
     return {
-        {"lunIndex",          lun.lunIndex},
-        {"lunName",           lun.lunName},
-        {"lunType",           lun.lunType},
-        {"poolID",            lun.poolID},
-        {"lunPath",           lun.lunPath},
-        {"lunCapacity",       lun.lunCapacity},
-        {"isThinProvision",   lun.isThinProvision},
-        {"blockSize",         lun.blockSize},
-        {"lunStatus",         lun.lunStatus},
+        {"lunIndex", lun.lunIndex},
+        {"lunName", lun.lunName},
+        {"lunType", lun.lunType},
+        {"poolID", lun.poolID},
+        {"lunPath", lun.lunPath},
+        {"lunCapacity", lun.lunCapacity},
+        {"isThinProvision", lun.isThinProvision},
+        {"blockSize", lun.blockSize},
+        {"lunStatus", lun.lunStatus},
         {"OperationalStatus", dorvi::util::GetOperationalStatus(lun)},
-        {"lunNaa",            lun.lunNaa},
-        {"Owner",             lun.Owner},
-        {"progress",          lun.progress},
+        {"lunNaa", lun.lunNaa},
+        {"Owner", lun.Owner},
+        {"progress", lun.progress},
         {"encryptionEnabled", lun.encryptionEnabled},
-        {"isLocked",          lun.isLocked},
-        {"lunTargetList",     lun.lunTargetList},
+        {"isLocked", lun.isLocked},
+        {"lunTargetList", lun.lunTargetList},
     };
 }
 
 Json ToJson(const norvo::IscsiPortalInfo& portal) {
     return {
-        {"bServiceEnable",   portal.bServiceEnable},
-        {"servicePort",      portal.servicePort},
-        {"bISNSEnable",      portal.bISNSEnable},
-        {"ISNSIP",           portal.ISNSIP},
-        {"targetIQNPrefix",  portal.targetIQNPrefix},
-        {"targetIQNPostfix", portal.targetIQNPostfix},
+        {"bServiceEnable", portal.bServiceEnable},   {"servicePort", portal.servicePort},
+        {"bISNSEnable", portal.bISNSEnable},         {"ISNSIP", portal.ISNSIP},
+        {"targetIQNPrefix", portal.targetIQNPrefix}, {"targetIQNPostfix", portal.targetIQNPostfix},
     };
 }
 
@@ -140,30 +137,32 @@ Json ToJson(const norvo::TargetInfo& target) {
         iqns[ControllerName(controller)] = iqn;
     }
     return {
-        {"targetIndex",     target.targetIndex},
-        {"targetName",      target.targetName},
-        {"targetOwner",     ControllerName(target.targetOwner)},
-        {"targetStatus",    target.targetStatus},
-        {"targetIqn",       iqns},
-        {"targetIqns",      dorvi::util::GetTargetIqns(target)},
+        {"targetIndex", target.targetIndex},
+        {"targetName", target.targetName},
+        {"targetOwner", ControllerName(target.targetOwner)},
+        {"targetStatus", target.targetStatus},
+        {"targetIqn", iqns},
+        {"targetIqns", dorvi::util::GetTargetIqns(target)},
         {"mappedLunIDList", target.mappedLunIDList},
-        {"targetAclList",   target.targetAclList},
+        {"targetAclList", target.targetAclList},
     };
 }
 
 Json ToJson(const norvo::NetworkInterface& port) {
     return {
         {"interfaceSlotID", port.interfaceSlotID},
-        {"interfaceName",   port.interfaceName},
-        {"macAddress",      port.macAddress},
-        {"status",          port.status},
-        {"isManagePort",    port.isManagePort},
-        {"ipv4Info",        {{"enabled", port.ipv4Info.enabled},
-                             {"ip",      port.ipv4Info.ip},
-                             {"netmask", port.ipv4Info.netmask}}},
-        {"ipv6Info",        {{"enabled",      port.ipv6Info.enabled},
-                             {"ipv6",         port.ipv6Info.ipv6},
-                             {"prefixLength", port.ipv6Info.prefixLength}}},
+        {"interfaceName", port.interfaceName},
+        {"macAddress", port.macAddress},
+        {"status", port.status},
+        {"isManagePort", port.isManagePort},
+        {"ipv4Info",
+         {{"enabled", port.ipv4Info.enabled},
+          {"ip", port.ipv4Info.ip},
+          {"netmask", port.ipv4Info.netmask}}},
+        {"ipv6Info",
+         {{"enabled", port.ipv6Info.enabled},
+          {"ipv6", port.ipv6Info.ipv6},
+          {"prefixLength", port.ipv6Info.prefixLength}}},
     };
 }
 
@@ -177,11 +176,11 @@ Json ToJson(const norvo::SystemInfo& system) {
         controllers.push_back(ControllerName(controller));
     }
     return {
-        {"serialNumber",      system.serialNumber},
-        {"modelName",         system.modelName},
+        {"serialNumber", system.serialNumber},
+        {"modelName", system.modelName},
         {"internalModelName", system.internalModelName},
-        {"controllers",       controllers},
-        {"modelType",         system.modelType == norvo::ModelType::Listed ? "Listed" : "Unlisted"},
+        {"controllers", controllers},
+        {"modelType", system.modelType == norvo::ModelType::Listed ? "Listed" : "Unlisted"},
     };
 }
 
@@ -191,19 +190,17 @@ Json ToJson(const norvo::ModelLimit& limit) {
         features.push_back(FeatureName(feature));
     }
     return {
-        {"features",        features},
-        {"maxPoolNum",      limit.maxPoolNum},
-        {"maxPoolSize",     limit.maxPoolSize},
-        {"minPoolSize",     limit.minPoolSize},
-        {"maxVolNum",       limit.maxVolNum},
-        {"maxVolSize",      limit.maxVolSize},
-        {"minVolSize",      limit.minVolSize},
-        {"maxCacheVolNum",  limit.maxCacheVolNum},
+        {"features", features},
+        {"maxPoolNum", limit.maxPoolNum},
+        {"maxPoolSize", limit.maxPoolSize},
+        {"minPoolSize", limit.minPoolSize},
+        {"maxVolNum", limit.maxVolNum},
+        {"maxVolSize", limit.maxVolSize},
+        {"minVolSize", limit.minVolSize},
+        {"maxCacheVolNum", limit.maxCacheVolNum},
         {"maxCacheVolSize", limit.maxCacheVolSize},
         {"minCacheVolSize", limit.minCacheVolSize},
     };
 }
-
-// clang-format on
 
 }  // namespace zarn::norvoctl

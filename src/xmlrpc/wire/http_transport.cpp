@@ -34,17 +34,17 @@ struct Exchange {
 
     CURL* curl;
     ReplySink& parser;
-    size_t received = 0;
-    long status = 0;
-    bool tooLarge = false;
+    size_t received    = 0;
+    long status        = 0;
+    bool tooLarge      = false;
     bool refusedStatus = false;  // a final status other than 200 ended the transfer
     std::exception_ptr failure;  // what the parser threw
 
     // The response whose headers are arriving (an interim one resets them).
-    long headerStatus = 0;
+    long headerStatus    = 0;
     bool headersComplete = false;
-    bool lengthSeen = false;
-    uint64_t length = 0;
+    bool lengthSeen      = false;
+    uint64_t length      = 0;
     // A header that makes the reply's framing untrustworthy: one beyond the
     // size limit, or one that frames nothing.
     bool headerTooLarge = false;
@@ -74,9 +74,9 @@ std::string_view Trimmed(std::string_view text) {
 // takes the last of two, which lets a reply be framed two ways at once: the
 // one case where a length can be trusted is the one checked here.
 bool CheckContentLength(Exchange& x, std::string_view value) {
-    value = Trimmed(value);
+    value           = Trimmed(value);
     uint64_t length = 0;
-    bool overflow = false;
+    bool overflow   = false;
     for (const char c : value) {
         if (c < '0' || c > '9') {
             x.headerError = "the reply's Content-Length \"" + std::string(value) +
@@ -84,8 +84,8 @@ bool CheckContentLength(Exchange& x, std::string_view value) {
             return false;
         }
         const uint64_t digit = static_cast<uint64_t>(c - '0');
-        overflow = overflow || length > (UINT64_MAX - digit) / 10;
-        length = length * 10 + digit;
+        overflow             = overflow || length > (UINT64_MAX - digit) / 10;
+        length               = length * 10 + digit;
     }
     if (value.empty() || overflow) {
         x.headerError = value.empty()
@@ -100,10 +100,10 @@ bool CheckContentLength(Exchange& x, std::string_view value) {
         return false;
     }
     x.lengthSeen = true;
-    x.length = length;
+    x.length     = length;
     if (length > HttpTransport::kReplySizeLimit) {
         x.headerTooLarge = true;
-        x.headerError = "the reply is too large: it passed the limit of " +
+        x.headerError    = "the reply is too large: it passed the limit of " +
                         std::to_string(HttpTransport::kReplySizeLimit) +
                         " bytes of XML and was refused before its body (its Content-Length is " +
                         std::to_string(length) + ")";
@@ -120,7 +120,7 @@ size_t OnHeader(char* data, size_t, size_t n, void* user) {
     if (StartsWithNoCase(line, "HTTP/")) {
         // "HTTP/1.1 100 Continue": the three digits after the first blank.
         const size_t space = line.find(' ');
-        x.headerStatus = 0;
+        x.headerStatus     = 0;
         for (size_t i = space + 1;
              space != std::string_view::npos && i < line.size() && i <= space + 3 &&
              std::isdigit(static_cast<unsigned char>(line[i]));
@@ -128,7 +128,7 @@ size_t OnHeader(char* data, size_t, size_t n, void* user) {
             x.headerStatus = x.headerStatus * 10 + (line[i] - '0');
         }
         x.headersComplete = false;
-        x.lengthSeen = false;
+        x.lengthSeen      = false;
         return n;
     }
     if (Trimmed(line).empty()) {
@@ -185,12 +185,12 @@ void Set(CURLcode result) {
 bool HasInputWaiting(curl_socket_t socket) {
 #if defined(_WIN32)
     WSAPOLLFD entry{};
-    entry.fd = socket;
+    entry.fd     = socket;
     entry.events = POLLRDNORM;
     return WSAPoll(&entry, 1, 0) != 0;
 #else
     pollfd entry{};
-    entry.fd = socket;
+    entry.fd     = socket;
     entry.events = POLLIN;
     return poll(&entry, 1, 0) != 0;
 #endif
@@ -252,7 +252,7 @@ HttpTransport::HttpTransport()
     if (curl == nullptr) {
         throw std::bad_alloc();
     }
-    handle = curl;
+    handle           = curl;
     curl_slist* list = curl_slist_append(nullptr, "Content-Type: text/xml");
     // No 100-continue round trip before a larger request.
     curl_slist* const more = list != nullptr ? curl_slist_append(list, "Expect:") : nullptr;
@@ -300,7 +300,7 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     CURL* const curl = static_cast<CURL*>(handle);
     Exchange exchange(curl, sink);
     char detail[CURL_ERROR_SIZE] = {};
-    const bool fresh = connection == Connection::Fresh;
+    const bool fresh             = connection == Connection::Fresh;
     // curl reuses a kept connection that has input waiting, and would hand
     // this request the answer meant for another: such a connection is left
     // for a new one.

@@ -29,7 +29,7 @@ class HttpTransport {
 
     HttpTransport();
     ~HttpTransport();
-    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport(const HttpTransport&)            = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
 
     // Posts `body` and feeds the reply into `sink` (without finishing it).

@@ -152,30 +152,30 @@ std::string Tag(Kind k) {
 // One open element.
 struct Frame {
     Kind kind;
-    uint32_t children = 0;    // child elements so far
-    uint32_t node = kNoNode;  // Value and scalars: its value; Struct, Data: the container
-    uint32_t last = kNoNode;  // Struct, Data: the last child linked
-    size_t mark = 0;          // where this element's text starts in Document::text
+    uint32_t children = 0;        // child elements so far
+    uint32_t node     = kNoNode;  // Value and scalars: its value; Struct, Data: the container
+    uint32_t last     = kNoNode;  // Struct, Data: the last child linked
+    size_t mark       = 0;        // where this element's text starts in Document::text
     // Member: its name and value, in whichever order they came.
     uint32_t memberValue = kNoNode;
-    uint32_t nameOffset = 0;
-    uint32_t nameLength = 0;
-    bool hasName = false;
+    uint32_t nameOffset  = 0;
+    uint32_t nameLength  = 0;
+    bool hasName         = false;
 };
 
 }  // namespace
 
 struct ReplyParser::State {
-    XML_Parser xml = nullptr;
+    XML_Parser xml                = nullptr;
     std::shared_ptr<Document> doc = std::make_shared<Document>();
     std::vector<Frame> frames;
     std::string scratch;  // the text of a numeric scalar
-    uint32_t result = kNoNode;
+    uint32_t result   = kNoNode;
     size_t openValues = 0;
-    bool sawRoot = false;
-    bool isFault = false;
-    bool started = false;
-    size_t sniffed = 0;          // bytes of the reply's start looked at for NUL
+    bool sawRoot      = false;
+    bool isFault      = false;
+    bool started      = false;
+    size_t sniffed    = 0;       // bytes of the reply's start looked at for NUL
     std::string error;           // the first fault found by a handler
     std::exception_ptr failure;  // or what a handler threw
     bool done = false;
@@ -298,7 +298,7 @@ void ReplyParser::State::Start(const char* name) {
             frame.mark = doc->text.size();
             if (kind == Kind::Struct || kind == Kind::Array) {
                 Node& n = doc->nodes[parent.node];
-                n.type = kind == Kind::Struct ? ValueType::Struct : ValueType::Array;
+                n.type  = kind == Kind::Struct ? ValueType::Struct : ValueType::Array;
                 n.first = kNoNode;
                 n.count = 0;
             }
@@ -348,32 +348,32 @@ void ReplyParser::State::Count(Frame& f, uint32_t wanted) {
 }
 
 void ReplyParser::State::EndScalar(Frame& f) {
-    Node& n = doc->nodes[f.node];
+    Node& n         = doc->nodes[f.node];
     int64_t integer = 0;
     std::string wrong;
     switch (f.kind) {
         case Kind::Int:
-            wrong = ReadIntText("int", scratch, std::numeric_limits<int32_t>::max(), integer);
-            n.type = ValueType::Int;
+            wrong     = ReadIntText("int", scratch, std::numeric_limits<int32_t>::max(), integer);
+            n.type    = ValueType::Int;
             n.integer = integer;
             break;
         case Kind::I8:
-            wrong = ReadIntText("i8", scratch, std::numeric_limits<int64_t>::max(), integer);
-            n.type = ValueType::I8;
+            wrong     = ReadIntText("i8", scratch, std::numeric_limits<int64_t>::max(), integer);
+            n.type    = ValueType::I8;
             n.integer = integer;
             break;
         case Kind::Boolean: {
             bool flag = false;
-            wrong = ReadBooleanText(scratch, flag);
-            n.type = ValueType::Bool;
+            wrong     = ReadBooleanText(scratch, flag);
+            n.type    = ValueType::Bool;
             n.integer = flag ? 1 : 0;
             break;
         }
         case Kind::Double: {
             double real = 0.0;
-            wrong = ReadDoubleText(scratch, real);
-            n.type = ValueType::Double;
-            n.real = real;
+            wrong       = ReadDoubleText(scratch, real);
+            n.type      = ValueType::Double;
+            n.real      = real;
             break;
         }
         case Kind::Nil:
@@ -386,9 +386,9 @@ void ReplyParser::State::EndScalar(Frame& f) {
             } else if (f.kind == Kind::Base64) {
                 wrong = CheckBase64Text(text);
             }
-            n.type = f.kind == Kind::String     ? ValueType::String
-                     : f.kind == Kind::DateTime ? ValueType::DateTime
-                                                : ValueType::Base64;
+            n.type  = f.kind == Kind::String     ? ValueType::String
+                      : f.kind == Kind::DateTime ? ValueType::DateTime
+                                                 : ValueType::Base64;
             n.first = static_cast<uint32_t>(f.mark);
             n.count = static_cast<uint32_t>(text.size());
             break;
@@ -404,7 +404,7 @@ void ReplyParser::State::EndMember(Frame& f) {
         return Stop("<member> element has " + std::to_string(f.children) +
                     " children, only one <name> and one <value> make sense");
     }
-    Node& member = doc->nodes[f.memberValue];
+    Node& member     = doc->nodes[f.memberValue];
     member.keyOffset = f.nameOffset;
     member.keyLength = f.nameLength;
 }
@@ -426,8 +426,8 @@ void ReplyParser::State::End() {
             EndMember(f);
             break;
         case Kind::Name: {
-            Frame& member = Parent();
-            member.hasName = true;
+            Frame& member     = Parent();
+            member.hasName    = true;
             member.nameOffset = static_cast<uint32_t>(f.mark);
             member.nameLength = static_cast<uint32_t>(doc->text.size() - f.mark);
             break;
@@ -439,7 +439,7 @@ void ReplyParser::State::End() {
                     return Stop(kOutsideBmp);
                 }
                 Node& n = doc->nodes[f.node];
-                n.type = ValueType::String;
+                n.type  = ValueType::String;
                 n.first = static_cast<uint32_t>(f.mark);
                 n.count = static_cast<uint32_t>(doc->text.size() - f.mark);
             }
@@ -457,7 +457,7 @@ void ReplyParser::State::Text(const char* s, int n) {
     if (Stopped() || frames.empty()) {
         return;  // the text outside the root is white space, or expat refuses it
     }
-    const Frame& f = frames.back();
+    const Frame& f    = frames.back();
     const size_t size = static_cast<size_t>(n);
     switch (f.kind) {
         case Kind::Value:
@@ -581,7 +581,7 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
     while (size > 0 || last) {
         // XML_Parse takes an int length.
         const size_t piece = std::min<size_t>(size, 1u << 30);
-        const bool final = last && piece == size;
+        const bool final   = last && piece == size;
         const XML_Status status =
             XML_Parse(state->xml, data, static_cast<int>(piece), final ? XML_TRUE : XML_FALSE);
         if (state->failure) {
@@ -652,8 +652,8 @@ void ReplyParser::CheckFault() {
         Fail(text.Type() == ValueType::Unset ? "the <fault> struct has no member 'faultString'"
                                              : "the <fault> member 'faultString' is not a string");
     }
-    fault = true;
-    faultCode = static_cast<int32_t>(code.Integer());
+    fault       = true;
+    faultCode   = static_cast<int32_t>(code.Integer());
     faultString = std::string(text.Text());
 }
 

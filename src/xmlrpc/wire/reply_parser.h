@@ -33,7 +33,7 @@ class ReplyParser final : public ReplySink {
     // `method` names the call in error messages.
     explicit ReplyParser(std::string method);
     ~ReplyParser() override;
-    ReplyParser(const ReplyParser&) = delete;
+    ReplyParser(const ReplyParser&)            = delete;
     ReplyParser& operator=(const ReplyParser&) = delete;
 
     // Both throw XmlRpcError (MalformedReply) at the first fault, saying what
@@ -61,7 +61,7 @@ class ReplyParser final : public ReplySink {
 
     std::string method;
     std::unique_ptr<State> state;
-    bool fault = false;
+    bool fault        = false;
     int32_t faultCode = 0;
     std::string faultString;
 };

@@ -31,7 +31,7 @@ std::string CheckPlainDecimal(std::string_view text) {
         ++i;
     }
     bool period = false;
-    bool digit = false;
+    bool digit  = false;
     for (; i < text.size(); ++i) {
         if (IsDigit(text[i])) {
             digit = true;
@@ -63,13 +63,13 @@ double WholePartSum(std::string_view text) {
 struct TimeStampReader {
     std::string_view text;
     size_t at = 0;
-    bool ok = true;
+    bool ok   = true;
 
     int Digits(size_t width) {
         int v = 0;
         for (size_t end = at + width; ok && at < end; ++at) {
             ok = at < text.size() && IsDigit(text[at]);
-            v = v * 10 + (ok ? text[at] - '0' : 0);
+            v  = v * 10 + (ok ? text[at] - '0' : 0);
         }
         return ok ? v : 0;
     }
@@ -98,14 +98,14 @@ std::string ReadIntText(std::string_view element, std::string_view text, int64_t
         return name() + " content " + Quoted(text) + " starts with white space";
     }
     const bool negative = text[0] == '-';
-    const size_t start = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    const size_t start  = text[0] == '+' || text[0] == '-' ? 1 : 0;
     if (start == text.size()) {
         return name() + " value " + Quoted(text) + " contains non-numerical junk";
     }
     // A magnitude, so that the most negative value, one beyond -max, fits.
     const uint64_t limit = static_cast<uint64_t>(max) + (negative ? 1 : 0);
-    uint64_t magnitude = 0;
-    bool outOfRange = false;
+    uint64_t magnitude   = 0;
+    bool outOfRange      = false;
     for (size_t i = start; i < text.size(); ++i) {
         if (!IsDigit(text[i])) {
             return name() + " value " + Quoted(text) +
@@ -162,8 +162,8 @@ std::string ReadDoubleText(std::string_view text, double& out) {
     // must be one number of the C library's reading, in range.
     if (!text.empty()) {
         const std::string copy(text);
-        char* end = nullptr;
-        errno = 0;
+        char* end      = nullptr;
+        errno          = 0;
         const double v = std::strtod(copy.c_str(), &end);
         if (errno == 0 && end == copy.c_str() + copy.size()) {
             out = v;
@@ -192,7 +192,7 @@ std::string CheckDateTimeText(std::string_view text) {
     r.Skip(':');
     const int minute = r.Digits(2);
     r.Skip(':');
-    const int second = r.Digits(2);
+    const int second            = r.Digits(2);
     const std::string_view rest = r.Rest();
     const bool offset = !rest.empty() && (rest[0] == '+' || rest[0] == '-') && rest.size() != 2 &&
                         rest.size() <= 5 && std::all_of(rest.begin() + 1, rest.end(), IsDigit);
@@ -213,7 +213,7 @@ std::string CheckBase64Text(std::string_view text) {
     // what is then outside the alphabet, and counts '=' as a symbol, of which
     // it allows two.
     size_t symbols = 0;
-    size_t pads = 0;
+    size_t pads    = 0;
     for (const char byte : text) {
         const char c = static_cast<char>(byte & 0x7F);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '+' ||

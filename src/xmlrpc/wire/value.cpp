@@ -17,8 +17,8 @@ bool IsContainer(ValueType t) {
 // Appends a copy of one node without its children; a text moves into the
 // target's buffer, the key is left to the caller.
 uint32_t CopyNode(const Document& from, uint32_t node, Document& into) {
-    Node copy = from.nodes[node];
-    copy.next = kNoNode;
+    Node copy      = from.nodes[node];
+    copy.next      = kNoNode;
     copy.keyOffset = 0;
     copy.keyLength = 0;
     if (IsText(copy.type)) {
@@ -65,7 +65,7 @@ uint32_t CopyTree(const Value& v, Document& into) {
         return static_cast<uint32_t>(into.nodes.size() - 1);
     }
     const Document& from = *v.DocumentOf();
-    const uint32_t root = CopyNode(from, v.NodeIndex(), into);
+    const uint32_t root  = CopyNode(from, v.NodeIndex(), into);
     struct Pending {
         uint32_t source;  // the next source child to copy
         uint32_t target;  // the copied container
@@ -82,8 +82,8 @@ uint32_t CopyTree(const Value& v, Document& into) {
             continue;
         }
         const uint32_t source = top.source;
-        top.source = from.nodes[source].next;
-        const uint32_t copy = CopyNode(from, source, into);
+        top.source            = from.nodes[source].next;
+        const uint32_t copy   = CopyNode(from, source, into);
         SetKey(into, copy, from.KeyOf(from.nodes[source]));
         Link(into, top.target, top.last, copy);
         if (IsContainer(from.nodes[source].type)) {
@@ -95,25 +95,25 @@ uint32_t CopyTree(const Value& v, Document& into) {
 }
 
 Value Value::Int(int32_t v) {
-    auto doc = Scalar(ValueType::Int);
+    auto doc              = Scalar(ValueType::Int);
     doc->nodes[0].integer = v;
     return {std::move(doc), 0};
 }
 
 Value Value::Bool(bool v) {
-    auto doc = Scalar(ValueType::Bool);
+    auto doc              = Scalar(ValueType::Bool);
     doc->nodes[0].integer = v ? 1 : 0;
     return {std::move(doc), 0};
 }
 
 Value Value::Double(double v) {
-    auto doc = Scalar(ValueType::Double);
+    auto doc           = Scalar(ValueType::Double);
     doc->nodes[0].real = v;
     return {std::move(doc), 0};
 }
 
 Value Value::String(std::string_view v) {
-    auto doc = Scalar(ValueType::String);
+    auto doc            = Scalar(ValueType::String);
     doc->nodes[0].first = 0;
     doc->nodes[0].count = static_cast<uint32_t>(v.size());
     doc->text.assign(v);
@@ -121,7 +121,7 @@ Value Value::String(std::string_view v) {
 }
 
 Value Value::I8(int64_t v) {
-    auto doc = Scalar(ValueType::I8);
+    auto doc              = Scalar(ValueType::I8);
     doc->nodes[0].integer = v;
     return {std::move(doc), 0};
 }
@@ -131,7 +131,7 @@ Value Value::Nil() {
 }
 
 Value Value::Array(const std::vector<Value>& elements) {
-    auto doc = Scalar(ValueType::Array);
+    auto doc      = Scalar(ValueType::Array);
     uint32_t last = kNoNode;
     for (const Value& element : elements) {
         const uint32_t copy = CopyTree(element, *doc);
@@ -141,7 +141,7 @@ Value Value::Array(const std::vector<Value>& elements) {
 }
 
 Value Value::Struct(const std::map<std::string, Value>& members) {
-    auto doc = Scalar(ValueType::Struct);
+    auto doc      = Scalar(ValueType::Struct);
     uint32_t last = kNoNode;
     for (const auto& [key, member] : members) {
         const uint32_t copy = CopyTree(member, *doc);

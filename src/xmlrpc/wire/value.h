@@ -35,12 +35,12 @@ constexpr uint32_t kNoNode = 0xFFFFFFFFu;
 
 // One value. Containers chain their children through `next`.
 struct Node {
-    ValueType type = ValueType::Unset;
-    uint32_t next = kNoNode;  // the next element of an array or member of a struct
-    uint32_t keyOffset = 0;   // a struct member's key, in Document::text
+    ValueType type     = ValueType::Unset;
+    uint32_t next      = kNoNode;  // the next element of an array or member of a struct
+    uint32_t keyOffset = 0;        // a struct member's key, in Document::text
     uint32_t keyLength = 0;
-    uint32_t first = kNoNode;  // containers: first child; texts: offset in Document::text
-    uint32_t count = 0;        // containers: number of children; texts: length
+    uint32_t first     = kNoNode;  // containers: first child; texts: offset in Document::text
+    uint32_t count     = 0;        // containers: number of children; texts: length
     union {
         int64_t integer;  // Int, Bool, I8
         double real;      // Double

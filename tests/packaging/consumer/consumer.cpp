@@ -1,12 +1,17 @@
 // A provider-style program built against the installed libraries: it reads
 // the CIM object path it is given, finds its NAS in the inventory, gets its
 // client and calls an operation, catching the libraries' exceptions by type
-// across the boundary.
+// across the boundary. Then it loads a provider library built the same way as
+// a broker does: by its factory function's name.
 //
-//   ZARN_REGISTRY_FILE=<registry file> consumer <system name>
+//   ZARN_REGISTRY_FILE=<registry file> consumer <system name> <provider library>
 //
-// The management service listens on 127.0.0.1:11169.
+// The management service listens on 127.0.0.1:11169. The CMPI objects are
+// made by the tests' broker (cmpi_test_broker.cpp), built into the program.
 #include <CmpiObjectPath.h>
+#include <cmpift.h>
+
+#include <dlfcn.h>
 
 #include <iostream>
 #include <memory>
@@ -16,7 +21,34 @@
 #include <dorvi/dorvi.h>
 #include <norvo/norvo.h>
 
+#include "cmpi_test_broker.h"
+
 namespace {
+
+// The provider's factory function is found and makes its method MI.
+bool LoadsTheProvider(const char* library) {
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::cerr << "the provider does not load: " << dlerror() << "\n";
+        return false;
+    }
+    using Factory = CMPIMethodMI* (*)(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+    auto factory = reinterpret_cast<Factory>(dlsym(handle, "NorvoConsumer_Create_MethodMI"));
+    if (factory == nullptr) {
+        std::cerr << "the provider exports no NorvoConsumer_Create_MethodMI\n";
+        return false;
+    }
+    CMPIContext context{};
+    CMPIStatus status{CMPI_RC_OK, nullptr};
+    const CMPIMethodMI* mi = factory(zarn::testing::CmpiTestBroker(), &context, &status);
+    if (mi == nullptr || mi->ft == nullptr ||
+        std::string(mi->ft->miName) != "methodNorvoConsumer") {
+        std::cerr << "the provider's factory made no method MI\n";
+        return false;
+    }
+    std::cout << "provider library: " << mi->ft->miName << "\n";
+    return true;
+}
 
 // A failure of the support library's own, by its type: a malformed name.
 bool RefusesAMalformedSystemName() {
@@ -50,11 +82,12 @@ bool RefusesAReleaseBeforeInit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: consumer <system name>\n";
+    if (argc != 3) {
+        std::cerr << "usage: consumer <system name> <provider library>\n";
         return 2;
     }
-    if (!RefusesAReleaseBeforeInit() || !RefusesAMalformedSystemName()) {
+    if (!RefusesAReleaseBeforeInit() || !RefusesAMalformedSystemName() ||
+        !LoadsTheProvider(argv[2])) {
         return 1;
     }
     try {
