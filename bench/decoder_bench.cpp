@@ -20,7 +20,7 @@
 #include "xmlrpc/disk_decoders.h"
 #include "xmlrpc/lun_decoders.h"
 #include "xmlrpc/pool_decoders.h"
-#include "xmlrpc/reply_parser.h"
+#include "xmlrpc/wire/reply_parser.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::bench {

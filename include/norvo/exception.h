@@ -43,24 +43,68 @@ class NORVO_EXPORT NorvoException : public Exception {
 // Exception: those report what a well-formed reply says. what() names the
 // method, what failed and the detail (curl's text, the HTTP status, where the
 // reply went wrong, the fault's code and string, the limit).
+//
+// Whether the request may have reached the service is what a caller of a
+// write needs to know: after Transport nothing was sent and the write can be
+// tried again; after any other reason it may have been carried out, and the
+// state is read back before it is.
 class NORVO_EXPORT XmlRpcError : public std::runtime_error {
   public:
     enum class Reason {
-        Transport,       // no connection, or the exchange broke off or timed out
+        Transport,       // nothing was sent: no connection could be made
         HttpStatus,      // an HTTP status other than 200
         MalformedReply,  // the body is no valid XML-RPC response
         Fault,           // an XML-RPC fault: faultCode and faultString are set
         ReplyTooLarge,   // the reply passed the size limit while arriving
+        // The request was sent, at least in part, and no complete answer came
+        // back (dropped, timed out): a write may have happened.
+        Unanswered,
     };
 
     XmlRpcError(Reason why, std::string calledMethod, const std::string& text)
         : std::runtime_error(text), reason(why), method(std::move(calledMethod)) {}
+
+    // The errors as the library makes them; `text` is the whole of what().
+    static XmlRpcError TransportFailure(std::string calledMethod, const std::string& text) {
+        return XmlRpcError(Reason::Transport, std::move(calledMethod), text);
+    }
+    static XmlRpcError NoAnswer(std::string calledMethod, const std::string& text) {
+        return XmlRpcError(Reason::Unanswered, std::move(calledMethod), text);
+    }
+    static XmlRpcError BadHttpStatus(std::string calledMethod, int status,
+                                     const std::string& text) {
+        return XmlRpcError(Reason::HttpStatus, std::move(calledMethod), text, status, 0, {});
+    }
+    static XmlRpcError Malformed(std::string calledMethod, const std::string& text) {
+        return XmlRpcError(Reason::MalformedReply, std::move(calledMethod), text);
+    }
+    static XmlRpcError FaultReply(std::string calledMethod, int32_t code, std::string string,
+                                  const std::string& text) {
+        return XmlRpcError(Reason::Fault, std::move(calledMethod), text, 0, code,
+                           std::move(string));
+    }
+    static XmlRpcError TooLarge(std::string calledMethod, const std::string& text) {
+        return XmlRpcError(Reason::ReplyTooLarge, std::move(calledMethod), text);
+    }
+
+    // False only when nothing of the request was sent (Transport).
+    bool MayHaveReachedService() const noexcept { return reason != Reason::Transport; }
 
     Reason reason;
     std::string method;  // the full method name of the failed call
     int httpStatus = 0;  // HttpStatus: the status the service sent
     int32_t faultCode = 0;
     std::string faultString;
+
+  private:
+    XmlRpcError(Reason why, std::string calledMethod, const std::string& text, int status,
+                int32_t code, std::string string)
+        : std::runtime_error(text),
+          reason(why),
+          method(std::move(calledMethod)),
+          httpStatus(status),
+          faultCode(code),
+          faultString(std::move(string)) {}
 };
 
 }  // namespace zarn::norvo

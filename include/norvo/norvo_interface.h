@@ -30,7 +30,7 @@ namespace zarn::norvo {
 //                    a member ("Cannot find \"<key>\" in the map.") or holds
 //                    the wrong type ("Conversion error: name=..., what=...."),
 //                    the decoders' own checks named at each operation, RAID
-//                    groups listing more than 16384 disk entries in one reply
+//                    groups listing more than 131072 disk entries in one reply
 //                    ("The reply lists more disks than any NAS holds: ..."),
 //                    and libcurl refusing its set-up or an option before
 //                    anything is sent (curl's text in the message).

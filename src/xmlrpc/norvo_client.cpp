@@ -13,9 +13,9 @@
 #include "xmlrpc/lun_decoders.h"
 #include "xmlrpc/methods.h"
 #include "xmlrpc/pool_decoders.h"
-#include "xmlrpc/reply_parser.h"
-#include "xmlrpc/request_writer.h"
 #include "xmlrpc/system_decoders.h"
+#include "xmlrpc/wire/reply_parser.h"
+#include "xmlrpc/wire/request_writer.h"
 
 namespace zarn::norvo::xmlrpc {
 
@@ -47,28 +47,17 @@ NorvoClient::NorvoClient(const ClientOptions& clientOptions,
 // Sends nothing: the registration of an initialised client is not released.
 NorvoClient::~NorvoClient() = default;
 
-Value NorvoClient::Send(const std::string& methodName, const RequestParams& params,
-                        HttpTransport::Connection over, int32_t timeLimitMs) {
-    const std::string body = WriteCall(methodName, params);
-    ReplyParser parser(methodName);
-    rpcClient->Post(methodName, body, over, timeLimitMs + kTransportGraceMs, parser);
+Value NorvoClient::Send(const Request& request) {
+    const std::string body = WriteCall(request.method, request.params);
+    ReplyParser parser(request.method);
+    rpcClient->Post(request.method, body, request.connection,
+                    request.timeLimitMs + kTransportGraceMs, parser);
     parser.Finish();
     return parser.Result();
 }
 
-XmlRpcResponse NorvoClient::Call(const std::string& methodName, const RequestParams& params) {
-    return Check(methodName,
-                 Send(methodName, params, HttpTransport::Connection::Kept, options.timeoutMs));
-}
-
-XmlRpcResponse NorvoClient::Call(const std::string& methodName, const WriteParams& params) {
-    return Call(methodName, params, options.timeoutMs);
-}
-
-XmlRpcResponse NorvoClient::Call(const std::string& methodName, const WriteParams& params,
-                                 int32_t timeLimitMs) {
-    return Check(methodName,
-                 Send(methodName, params, HttpTransport::Connection::Fresh, timeLimitMs));
+XmlRpcResponse NorvoClient::Call(const Request& request) {
+    return Check(request.method, Send(request));
 }
 
 XmlRpcResponse NorvoClient::Check(const std::string& methodName, const Value& reply) {
@@ -84,16 +73,33 @@ XmlRpcResponse NorvoClient::Check(const std::string& methodName, const Value& re
     return response;
 }
 
-XmlRpcResponse NorvoClient::Query(const std::string& methodName) {
-    return Call(methodName, Read());
+Request NorvoClient::Read(const char* methodName, std::initializer_list<Value> own) const {
+    RequestParams params;
+    params.assign(own.begin(), own.end());
+    return Read(methodName, params);
 }
 
-RequestParams NorvoClient::Read(std::initializer_list<Value> own) const {
-    return Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own);
+Request NorvoClient::Read(const char* methodName, const RequestParams& own) const {
+    return {methodName,
+            Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own),
+            HttpTransport::Connection::Kept, options.timeoutMs};
 }
 
-NorvoClient::WriteParams NorvoClient::Write(std::initializer_list<Value> own) const {
-    return {Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Write, own)};
+Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> own) const {
+    return Write(methodName, own, options.timeoutMs);
+}
+
+Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> own,
+                           int32_t timeLimitMs) const {
+    return {methodName, Frame({clientID, options.queryFlag, timeLimitMs}, RequestKind::Write, own),
+            HttpTransport::Connection::Fresh, timeLimitMs};
+}
+
+Request NorvoClient::Registration(const char* methodName,
+                                  std::initializer_list<Value> params) const {
+    RequestParams own;
+    own.assign(params.begin(), params.end());
+    return {methodName, own, HttpTransport::Connection::Fresh, options.timeoutMs};
 }
 
 // --- Registration ---
@@ -102,19 +108,16 @@ void NorvoClient::Init() {
     if (clientID >= 0) {
         throw Exception("The client has been initialized.");
     }
-    RequestParams params;
-    params.add(String(connection.host));
-    params.add(Int(connection.port));
-    params.add(Int(static_cast<int32_t>(connection.protocol)));
-    params.add(Int(options.timeoutMs));
-    const XmlRpcResponse reply = Call(method::kInit, WriteParams{params});
+    const XmlRpcResponse reply = Call(Registration(
+        method::kInit, {String(connection.host), Int(connection.port),
+                        Int(static_cast<int32_t>(connection.protocol)), Int(options.timeoutMs)}));
     clientID                   = reply.Get("clientID").ToInt();
     Login();
 }
 
 void NorvoClient::Login() {
-    Call(method::kLogin,
-         Write({String(connection.user), String(connection.password), String(options.loginExtra)}));
+    Call(Write(method::kLogin,
+               {String(connection.user), String(connection.password), String(options.loginExtra)}));
 }
 
 void NorvoClient::Release() {
@@ -122,12 +125,8 @@ void NorvoClient::Release() {
         throw Exception("The client has been shutdown.");
     }
     // Release answers with a bare int, not a struct with a result code.
-    RequestParams params;
-    params.add(Int(clientID));
-    const int32_t result = XmlRpcValue(Send(method::kRelease, params,
-                                            HttpTransport::Connection::Fresh, options.timeoutMs),
-                                       std::string())
-                               .ToInt();
+    const int32_t result =
+        XmlRpcValue(Send(Registration(method::kRelease, {Int(clientID)})), std::string()).ToInt();
     if (result == 0) {
         clientID = -1;
     } else {
@@ -138,11 +137,11 @@ void NorvoClient::Release() {
 // --- Disks ---
 
 DiskHealth NorvoClient::GetDiskHealth(const std::string& diskId) {
-    return CreateDiskHealth(Call(method::kGetDiskHealth, Read({String(diskId)})));
+    return CreateDiskHealth(Call(Read(method::kGetDiskHealth, {String(diskId)})));
 }
 
 DriveInfo NorvoClient::GetDriveInfo(const std::string& diskId) {
-    return CreateDriveInfo(Call(method::kGetDriveInfo, Read({String(diskId)})));
+    return CreateDriveInfo(Call(Read(method::kGetDriveInfo, {String(diskId)})));
 }
 
 // --- LUNs ---
@@ -179,54 +178,54 @@ uint32_t NorvoClient::CreateLun(const LunInfo& lun) {
     const int32_t wholeGiB = static_cast<int32_t>(sizeInGiB);
     const XmlRpcResponse reply =
         lun.lunType == 0
-            ? Call(method::kCreateBlockBasedLun,
-                   Write({Int(FlagAsInt(lun.isThinProvision)), String(lun.lunName), Int(wholeGiB),
+            ? Call(Write(method::kCreateBlockBasedLun,
+                         {Int(FlagAsInt(lun.isThinProvision)), String(lun.lunName), Int(wholeGiB),
                           String(lun.poolID), String(std::to_string(lun.sectorSize))}))
-            : Call(method::kCreateFileBasedLun,
-                   Write({Int(FlagAsInt(lun.isThinProvision)), String(lun.lunName), Int(wholeGiB),
+            : Call(Write(method::kCreateFileBasedLun,
+                         {Int(FlagAsInt(lun.isThinProvision)), String(lun.lunName), Int(wholeGiB),
                           String(lun.lunPath)}));
     return static_cast<uint32_t>(reply.Get("lunIndex").ToInt());
 }
 
 LunInfo NorvoClient::GetLunInfo(uint32_t lunIndex) {
-    return CreateLunInfo(Call(method::kGetLunInfo, Read({Int(static_cast<int32_t>(lunIndex))})));
+    return CreateLunInfo(Call(Read(method::kGetLunInfo, {Int(static_cast<int32_t>(lunIndex))})));
 }
 
 std::vector<LunInfo> NorvoClient::GetLunList() {
-    return ToRecords(Query(method::kGetLunList).Get("lunList"), &CreateLunInfo);
+    return ToRecords(Call(Read(method::kGetLunList)).Get("lunList"), &CreateLunInfo);
 }
 
 void NorvoClient::EditIscsiLunCapacity(const LunInfo& lun) {
-    Call(method::kEditIscsiLunCapacity,
-         Write({String(lun.lunName), Double(SizeInGiB(lun.lunCapacity)),
+    Call(Write(method::kEditIscsiLunCapacity,
+               {String(lun.lunName), Double(SizeInGiB(lun.lunCapacity)),
                 Int(static_cast<int32_t>(lun.lunIndex)), String(lun.lunPath), Int(lun.lunStatus),
                 Int(FlagAsInt(lun.isThinProvision)), String("GB")}));
 }
 
 void NorvoClient::EditIscsiLunStatus(int32_t lunIndex, int32_t lunStatus, bool statusFlag) {
-    Call(method::kEditIscsiLunStatus, Write({Int(lunIndex), Int(lunStatus), Boolean(statusFlag)}));
+    Call(Write(method::kEditIscsiLunStatus, {Int(lunIndex), Int(lunStatus), Boolean(statusFlag)}));
 }
 
 void NorvoClient::DeleteIscsiLun(int32_t lunIndex) {
-    Call(method::kDeleteIscsiLun, Write({Int(lunIndex)}));
+    Call(Write(method::kDeleteIscsiLun, {Int(lunIndex)}));
 }
 
 void NorvoClient::MapLunToTarget(int32_t lunIndex, int32_t targetIndex) {
-    Call(method::kMapLunToTarget, Write({Int(lunIndex), Int(targetIndex)}));
+    Call(Write(method::kMapLunToTarget, {Int(lunIndex), Int(targetIndex)}));
 }
 
 void NorvoClient::UnmapLunFromTarget(int32_t lunIndex, int32_t targetIndex) {
-    Call(method::kUnmapLunFromTarget, Write({Int(lunIndex), Int(targetIndex)}));
+    Call(Write(method::kUnmapLunFromTarget, {Int(lunIndex), Int(targetIndex)}));
 }
 
 // --- Network ---
 
 NetworkInfo NorvoClient::GetNetworkInfo() {
-    return CreateNetworkInfo(Query(method::kGetNetworkInfo));
+    return CreateNetworkInfo(Call(Read(method::kGetNetworkInfo)));
 }
 
 ServiceBindingInfo NorvoClient::GetServiceBinding() {
-    return CreateServiceBindingInfo(Query(method::kGetServiceBinding));
+    return CreateServiceBindingInfo(Call(Read(method::kGetServiceBinding)));
 }
 
 // --- Pools ---
@@ -243,33 +242,30 @@ std::string NorvoClient::CreatePool(const std::vector<std::string>& memberIds,
     }
     // Pool creation takes its own time limit and carries no query flag; the
     // text argument goes before the joined list.
-    const XmlRpcResponse reply =
-        Call(method::kCreatePool,
-             WriteParams{Frame({clientID, options.queryFlag, kPoolCreationTimeoutMs},
-                               RequestKind::Write, {String(poolSpec), String(members)})},
-             kPoolCreationTimeoutMs);
+    const XmlRpcResponse reply = Call(
+        Write(method::kCreatePool, {String(poolSpec), String(members)}, kPoolCreationTimeoutMs));
     return reply.Get("poolId").ToString();
 }
 
 void NorvoClient::RemovePool(const std::string& poolID) {
-    Call(method::kRemovePool, Write({String(poolID)}));
+    Call(Write(method::kRemovePool, {String(poolID)}));
 }
 
 PoolInfo NorvoClient::GetPoolInfo(const std::string& poolID) {
-    return CreatePoolInfo(Call(method::kGetPoolInfo, Read({String(poolID)})));
+    return CreatePoolInfo(Call(Read(method::kGetPoolInfo, {String(poolID)})));
 }
 
 // --- iSCSI targets ---
 
 XmlRpcResponse NorvoClient::GetTargetInfo(int32_t targetIndex) {
-    return Call(method::kGetTargetInfo, Read({Int(targetIndex)}));
+    return Call(Read(method::kGetTargetInfo, {Int(targetIndex)}));
 }
 
 TargetInfo NorvoClient::CreateTarget(const std::string& targetName, ControllerId targetOwner,
                                      bool targetFlag) {
-    const XmlRpcResponse created = Call(
-        method::kCreateTarget, Write({String(targetName), String(ControllerToText(targetOwner)),
-                                      Int(FlagAsInt(targetFlag))}));
+    const XmlRpcResponse created = Call(Write(
+        method::kCreateTarget,
+        {String(targetName), String(ControllerToText(targetOwner)), Int(FlagAsInt(targetFlag))}));
     return CreateTargetInfo(GetTargetInfo(created.Get("targetIndex").ToInt()), targetOwner);
 }
 
@@ -277,13 +273,13 @@ void NorvoClient::AddTargetInitByIqnWithAlias(const std::string& target,
                                               const std::string& initiatorIqn,
                                               const std::string& initiatorAlias) {
     // The six values after the alias are fixed by the service's signature.
-    Call(method::kAddTargetInitByIqnWithAlias,
-         Write({String(target), String(initiatorIqn), String(initiatorAlias), Int(0), String(""),
+    Call(Write(method::kAddTargetInitByIqnWithAlias,
+               {String(target), String(initiatorIqn), String(initiatorAlias), Int(0), String(""),
                 String(""), Int(0), String(""), String("")}));
 }
 
 void NorvoClient::DeleteIscsiAcl(const std::string& target, const std::string& initiatorIqn) {
-    Call(method::kDeleteIscsiAcl, Write({String(target), String(initiatorIqn)}));
+    Call(Write(method::kDeleteIscsiAcl, {String(target), String(initiatorIqn)}));
 }
 
 // --- Inventory and system ---
@@ -292,29 +288,27 @@ std::vector<VolumeInfo> NorvoClient::GetVolsInfo() {
     // The service expects an array holding the int 0 here.
     RequestParams own;
     AddList(own, {XmlRpcValue(Int(0), std::string())});
-    return CreateVolumeInfoList(
-        Call(method::kGetVolsInfo,
-             Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own)));
+    return CreateVolumeInfoList(Call(Read(method::kGetVolsInfo, own)));
 }
 
 IscsiInfo NorvoClient::GetIscsiAllInfo() {
-    return CreateIscsiInfo(Query(method::kGetIscsiAllInfo));
+    return CreateIscsiInfo(Call(Read(method::kGetIscsiAllInfo)));
 }
 
 ModelLimit NorvoClient::GetModelLimit() {
-    return CreateModelLimit(Query(method::kGetModelLimit));
+    return CreateModelLimit(Call(Read(method::kGetModelLimit)));
 }
 
 SystemInfo NorvoClient::GetSystemInfo() {
-    return CreateSystemInfo(Query(method::kGetSystemInfo));
+    return CreateSystemInfo(Call(Read(method::kGetSystemInfo)));
 }
 
 DeviceInfo NorvoClient::GetDeviceInfo() {
-    return CreateDeviceInfo(Query(method::kGetDeviceInfo));
+    return CreateDeviceInfo(Call(Read(method::kGetDeviceInfo)));
 }
 
 Enclosure NorvoClient::GetEnclosure() {
-    return CreateEnclosure(Query(method::kGetEnclosure));
+    return CreateEnclosure(Call(Read(method::kGetEnclosure)));
 }
 
 }  // namespace zarn::norvo::xmlrpc

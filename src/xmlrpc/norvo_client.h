@@ -8,8 +8,8 @@
 #include <norvo/factory.h>
 #include <norvo/norvo_interface.h>
 
-#include "xmlrpc/http_transport.h"
 #include "xmlrpc/request.h"
+#include "xmlrpc/wire/http_transport.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc {
@@ -75,30 +75,27 @@ class NorvoClient final : public Norvo {
     void ValidateLunCreation(const LunInfo& lun);
 
   private:
-    // The parameters of a request that changes something at the service.
-    struct WriteParams : RequestParams {};
-
     void Login();
-    // The one path of every request but release: sends, then checks that the
-    // reply is a struct whose "resultCode" is 0. A read goes over the kept
-    // connection.
-    XmlRpcResponse Call(const std::string& methodName, const RequestParams& params);
-    // A request that changes something at the service goes over a connection
-    // of its own, so that it reaches the service at most once.
-    XmlRpcResponse Call(const std::string& methodName, const WriteParams& params,
-                        int32_t timeLimitMs);
-    XmlRpcResponse Call(const std::string& methodName, const WriteParams& params);
-    // A read without own parameters.
-    XmlRpcResponse Query(const std::string& methodName);
-    XmlRpcResponse GetTargetInfo(int32_t targetIndex);
+    // Every request is made by one of these three, which decide its frame,
+    // its connection and its time limit; the call site names which.
+    // A read: framed with the query flag, over the kept connection.
+    Request Read(const char* methodName, std::initializer_list<Value> own = {}) const;
+    Request Read(const char* methodName, const RequestParams& own) const;
+    // A write: framed without the query flag, at most once on a connection of
+    // its own, with the client's time limit or its own.
+    Request Write(const char* methodName, std::initializer_list<Value> own) const;
+    Request Write(const char* methodName, std::initializer_list<Value> own,
+                  int32_t timeLimitMs) const;
+    // Init and release: their own parameters, no frame, at most once like a
+    // write (login is a framed write).
+    Request Registration(const char* methodName, std::initializer_list<Value> params) const;
 
-    RequestParams Read(std::initializer_list<Value> own = {}) const;
-    WriteParams Write(std::initializer_list<Value> own) const;
-    // Sends one request and returns the reply's value as it came; the
-    // transport waits `timeLimitMs` and a grace period.
-    Value Send(const std::string& methodName, const RequestParams& params,
-               HttpTransport::Connection over, int32_t timeLimitMs);
+    // Sends one request and returns the reply's value as it came.
+    Value Send(const Request& request);
+    // Sends, then checks that the reply is a struct whose "resultCode" is 0.
+    XmlRpcResponse Call(const Request& request);
     XmlRpcResponse Check(const std::string& methodName, const Value& reply);
+    XmlRpcResponse GetTargetInfo(int32_t targetIndex);
 
     ClientOptions options;
     ConnectionSettings connection;

@@ -15,7 +15,7 @@ namespace zarn::norvo::xmlrpc {
 // reply are refused beyond more disks than any NAS holds.
 class DiskEntryBudget {
   public:
-    static constexpr size_t kMaxEntries = 16384;
+    static constexpr size_t kMaxEntries = 131072;
 
     // Throws Exception when `entries` more (from the list `key`) pass the
     // limit; nothing is taken then.

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "xmlrpc/wire/http_transport.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc {
@@ -26,6 +27,17 @@ struct FrameSettings {
 RequestParams Frame(const FrameSettings& settings, RequestKind kind, const RequestParams& own);
 RequestParams Frame(const FrameSettings& settings, RequestKind kind,
                     std::initializer_list<Value> own = {});
+
+// One request as it goes out: what it asks and how it travels. A read goes
+// over the kept connection and may be sent again on a new one when the
+// service had closed that; anything that changes state at the service goes
+// over a connection of its own, so that it reaches the service at most once.
+struct Request {
+    const char* method;
+    RequestParams params;
+    HttpTransport::Connection connection;
+    int32_t timeLimitMs;  // the service's; the transport waits a grace period more
+};
 
 // Scalar parameters, spelled as the XML-RPC type they travel as.
 inline Value Int(int32_t v) {

@@ -79,9 +79,8 @@ std::vector<XmlRpcValue> XmlRpcValue::ToList() const {
     Expect(*this, ValueType::Array);
     std::vector<XmlRpcValue> list;
     list.reserve(value.Count());
-    const Document& doc = *value.DocumentOf();
-    for (uint32_t i = doc.nodes[value.NodeIndex()].first; i != kNoNode; i = doc.nodes[i].next) {
-        list.emplace_back(value, std::string()).value.Rebind(i);
+    for (ChildCursor child(value); !child.AtEnd(); child.Next()) {
+        list.emplace_back(value, std::string()).value.Rebind(child.Node());
     }
     return list;
 }
@@ -92,13 +91,12 @@ namespace {
 // order; a repeated member: the last one wins. When `slots` is given, it
 // receives each member's entry in the order of the reply.
 void FillMap(const Value& s, XmlRpcMap& map, std::vector<XmlRpcMap::iterator>* slots) {
-    const Document& doc = *s.DocumentOf();
-    for (uint32_t i = doc.nodes[s.NodeIndex()].first; i != kNoNode; i = doc.nodes[i].next) {
-        const std::string_view key = doc.KeyOf(doc.nodes[i]);
+    for (ChildCursor member(s); !member.AtEnd(); member.Next()) {
+        const std::string_view key = member.Key();
         // Replies list members in key order, so the end is the usual place;
         // an entry already there is a repeated member, and the last one wins.
         const auto it = map.try_emplace(map.end(), std::string(key), s, std::string(key));
-        it->second.value.Rebind(i);
+        it->second.value.Rebind(member.Node());
         if (slots != nullptr) {
             slots->push_back(it);
         }
@@ -114,37 +112,33 @@ XmlRpcMap XmlRpcValue::ToMap() const {
     return map;
 }
 
-StructList::StructList(const XmlRpcValue& list) : array(list.value) {
-    Expect(list, ValueType::Array);
-    next = array.DocumentOf()->nodes[array.NodeIndex()].first;
-}
+StructList::StructList(const XmlRpcValue& list)
+    : array(list.value), elements((Expect(list, ValueType::Array), ChildCursor(list.value))) {}
 
 const XmlRpcMap& StructList::Next() {
-    const Document& doc    = *array.DocumentOf();
-    const uint32_t element = next;
-    next                   = doc.nodes[element].next;
-    if (doc.nodes[element].type != ValueType::Struct) {
+    const ChildCursor element = elements;
+    elements.Next();
+    if (element.Type() != ValueType::Struct) {
         XmlRpcValue named(array, std::string());
-        named.value.Rebind(element);
+        named.value.Rebind(element.Node());
         static_cast<void>(named.ToMap());  // throws the struct conversion error
     }
-    const Node& members = doc.nodes[element];
-    bool same           = members.count == slots.size();
-    size_t k            = 0;
-    for (uint32_t i = members.first; same && i != kNoNode; i = doc.nodes[i].next, ++k) {
-        same = doc.KeyOf(doc.nodes[i]) == slots[k]->first;
+    bool same = element.Count() == slots.size();
+    size_t k  = 0;
+    for (ChildCursor member = element.Children(); same && !member.AtEnd(); member.Next(), ++k) {
+        same = member.Key() == slots[k]->first;
     }
     if (same) {
         k = 0;
-        for (uint32_t i = members.first; i != kNoNode; i = doc.nodes[i].next, ++k) {
-            slots[k]->second.value.Rebind(i);
+        for (ChildCursor member = element.Children(); !member.AtEnd(); member.Next(), ++k) {
+            slots[k]->second.value.Rebind(member.Node());
         }
         return map;
     }
     map.clear();
     slots.clear();
     Value s = array;
-    s.Rebind(element);
+    s.Rebind(element.Node());
     FillMap(s, map, &slots);
     return map;
 }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "xmlrpc/value.h"
+#include "xmlrpc/wire/value.h"
 
 namespace zarn::norvo::xmlrpc {
 
@@ -38,9 +38,8 @@ class XmlRpcValue {
     void ForEachElement(Visit visit) const {
         ExpectList();
         XmlRpcValue element(value, std::string());
-        const Document& doc = *value.DocumentOf();
-        for (uint32_t i = doc.nodes[value.NodeIndex()].first; i != kNoNode; i = doc.nodes[i].next) {
-            element.value.Rebind(i);
+        for (ChildCursor child(value); !child.AtEnd(); child.Next()) {
+            element.value.Rebind(child.Node());
             visit(static_cast<const XmlRpcValue&>(element));
         }
     }
@@ -101,14 +100,14 @@ class StructList {
     explicit StructList(const XmlRpcValue& array);
 
     uint32_t Size() const { return array.Count(); }
-    bool AtEnd() const { return next == kNoNode; }
+    bool AtEnd() const { return elements.AtEnd(); }
     // The members of the next element, as ToMap gives them (and with its
     // error when the element is no struct); valid until the next call.
     const XmlRpcMap& Next();
 
   private:
     Value array;
-    uint32_t next = kNoNode;
+    ChildCursor elements;  // at the next element
     XmlRpcMap map;
     // The map's entries in the order of the last struct's members.
     std::vector<XmlRpcMap::iterator> slots;

@@ -10,7 +10,7 @@
 
 #include "support/error_of.h"
 #include "xmlrpc/request.h"
-#include "xmlrpc/value.h"
+#include "xmlrpc/wire/value.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc::test {

@@ -152,15 +152,15 @@ TEST(EnclosureDecoderTest, PoolEntriesTakeTheListsOfTheirGroup) {
 }
 
 // The copies a pool entry takes of its group's lists cost as much as the
-// group's own: a group of 6 000 disks and its copy stay within the limit of
-// one reply; a group of 12 000 is within it alone, and beyond it with its copy.
+// group's own: a group of 60 000 disks and its copy stay within the limit of
+// one reply; a group of 120 000 is within it alone, and beyond it with its copy.
 TEST(EnclosureDecoderTest, CopiedDiskListsCountAgainstTheLimitOfTheReply) {
-    const std::string disks(5999, ',');
+    const std::string disks(59999, ',');
     EXPECT_EQ(CreateEnclosure(EnclosureReply(Pool(1, 5), {Raid(1, disks, "")}))
                   .poolList[0]
                   .poolRaidInfo[0]
                   .pdList.size(),
-              6000u);
+              60000u);
     EXPECT_NE(ErrorOf<Exception>([&] {
                   CreateEnclosure(EnclosureReply(Pool(1, 5), {Raid(1, disks + disks, "")}));
               }).find("more disks than any NAS holds"),

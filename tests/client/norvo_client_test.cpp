@@ -158,8 +158,8 @@ TEST_F(NorvoClientTest, ExchangeFailuresAreXmlRpcErrorsAndKeepState) {
         {"no XML-RPC", Answer::RawBody("<x/>"), Reason::MalformedReply, "<methodResponse>"},
         {"status 500", Answer::Status(500), Reason::HttpStatus, "HTTP status 500", 500},
         {"status 404", Answer::Status(404), Reason::HttpStatus, "HTTP status 404", 404},
-        {"drop", Answer::Drop(), Reason::Transport, "Empty reply from server"},
-        {"drop mid-reply", Answer::DropMidReply(), Reason::Transport, "transfer closed"},
+        {"drop", Answer::Drop(), Reason::Unanswered, "Empty reply from server"},
+        {"drop mid-reply", Answer::DropMidReply(), Reason::Unanswered, "transfer closed"},
     };
     auto client = NewClient();
     client->Init();
@@ -177,6 +177,8 @@ TEST_F(NorvoClientTest, ExchangeFailuresAreXmlRpcErrorsAndKeepState) {
             EXPECT_EQ(e.httpStatus, c.httpStatus) << c.what;
             EXPECT_EQ(e.faultCode, c.reason == Reason::Fault ? 12 : 0) << c.what;
             EXPECT_EQ(e.faultString, c.reason == Reason::Fault ? "boom" : "") << c.what;
+            // Each of them came after the request was sent.
+            EXPECT_TRUE(e.MayHaveReachedService()) << c.what;
         }
     }
     service.Script("zarnRemoteAPI.deleteIscsiLun", Answer::Ok());

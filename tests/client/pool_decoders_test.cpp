@@ -278,7 +278,7 @@ TEST(PoolDecoderTest, DiskListsOfOneReplyAreRefusedBeyondTheirLimit) {
     EXPECT_EQ(full.spareHdList, Texts{""});
 
     const std::string expected =
-        "The reply lists more disks than any NAS holds: its disk lists (\"pdList\") pass 16384 "
+        "The reply lists more disks than any NAS holds: its disk lists (\"pdList\") pass 131072 "
         "entries";
     EXPECT_EQ(ErrorOf<Exception>([&] { GroupOf(GroupWith(kLimit, 1)); }), expected);
     // Two groups within the limit each, beyond it together.

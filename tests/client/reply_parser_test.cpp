@@ -1,4 +1,4 @@
-#include "xmlrpc/reply_parser.h"
+#include "xmlrpc/wire/reply_parser.h"
 
 #include <memory>
 #include <sstream>

@@ -14,7 +14,7 @@
 #include <norvo/exception.h>
 
 #include "xmlrpc/request.h"
-#include "xmlrpc/request_writer.h"
+#include "xmlrpc/wire/request_writer.h"
 
 namespace zarn::norvo::xmlrpc {
 namespace {

@@ -1,7 +1,7 @@
 // Scalar texts at the edges, each decided as the XML-RPC library the service
 // was checked against decides it (measured on that library).
 
-#include "xmlrpc/scalar_texts.h"
+#include "xmlrpc/wire/scalar_texts.h"
 
 #include <cmath>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <norvo/exception.h>
 
 #include "decoder_builders.h"
-#include "xmlrpc/reply_parser.h"
+#include "xmlrpc/wire/reply_parser.h"
 
 namespace zarn::norvo::xmlrpc {
 namespace {

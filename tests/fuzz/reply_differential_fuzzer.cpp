@@ -34,7 +34,7 @@
 
 #include <norvo/exception.h>
 
-#include "xmlrpc/reply_parser.h"
+#include "xmlrpc/wire/reply_parser.h"
 
 namespace {
 

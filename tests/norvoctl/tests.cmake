@@ -20,3 +20,9 @@ add_test(NAME norvoctl.installed
                  ${PROJECT_SOURCE_DIR}/examples/nas-state.json)
 set_tests_properties(norvoctl.installed PROPERTIES
                      TIMEOUT 300 RESOURCE_LOCK management_service_port)
+
+# The hints of failures, on norvoctl's own failure code.
+norvo_add_test(norvoctl_failure_hint_test
+    SOURCES norvoctl/failure_hint_test.cpp ${PROJECT_SOURCE_DIR}/tools/norvoctl/failure.cpp
+    LIBS Norvo::dorviutil Norvo::norvoclient nlohmann_json::nlohmann_json)
+target_include_directories(norvoctl_failure_hint_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/norvoctl)

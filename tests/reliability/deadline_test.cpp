@@ -74,8 +74,14 @@ TEST_F(DeadlineTest, AStalledReadEndsInTheTimeoutErrorAndTheClientGoesOn) {
 
 TEST_F(DeadlineTest, AStalledWriteEndsInTheTimeoutErrorAndIsSentOnce) {
     service.Script(kDeleteLun, {Answer::Stall(std::chrono::minutes(2)), Answer::Ok()});
-    const std::string error = LibraryErrorOf([&] { client.DeleteIscsiLun(1); });
-    EXPECT_TRUE(IsTimeout(error)) << error;
+    try {
+        client.DeleteIscsiLun(1);
+        ADD_FAILURE() << "no exception";
+    } catch (const XmlRpcError& e) {
+        EXPECT_TRUE(IsTimeout(e.what())) << e.what();
+        // The service has the request: the write may yet be done.
+        EXPECT_EQ(e.reason, XmlRpcError::Reason::Unanswered);
+    }
     EXPECT_EQ(service.Requests(kDeleteLun).size(), 1u);
     client.DeleteIscsiLun(1);
     EXPECT_EQ(service.Requests(kDeleteLun).size(), 2u);

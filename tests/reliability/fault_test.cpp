@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,34 @@ TEST_F(FaultTest, AServiceThatIsDownRefusesEveryCallUntilItIsBack) {
     // Still registered: the failed release changed nothing.
     client->Release();
     EXPECT_EQ(service->Requests().back().Frame(), "zarnRemoteAPI.release(int 5)");
+}
+
+// The one question after a failed write: may it have been carried out? A
+// service that is down saw nothing; one that read the request and dropped
+// the connection may have done the work.
+TEST_F(FaultTest, AnErrorSaysWhetherTheRequestMayHaveReachedTheService) {
+    // The reason and whether the request may have reached the service.
+    using Reason = XmlRpcError::Reason;
+    const auto outcomeOf = [](auto action) -> std::pair<Reason, bool> {
+        try {
+            action();
+        } catch (const XmlRpcError& e) {
+            return {e.reason, e.MayHaveReachedService()};
+        }
+        ADD_FAILURE() << "no XmlRpcError";
+        return {Reason::Fault, false};
+    };
+    const std::pair<Reason, bool> notSent{Reason::Transport, false};
+    const std::pair<Reason, bool> unanswered{Reason::Unanswered, true};
+    service.reset();
+    EXPECT_EQ(outcomeOf([&] { client->DeleteIscsiLun(1); }), notSent);
+    EXPECT_EQ(outcomeOf([&] { client->GetPoolInfo("p1"); }), notSent);
+    service.emplace();
+    service->Script(kDeleteLun, {Answer::Drop(), Answer::DropMidReply()});
+    EXPECT_EQ(outcomeOf([&] { client->DeleteIscsiLun(1); }), unanswered);
+    EXPECT_EQ(outcomeOf([&] { client->DeleteIscsiLun(1); }), unanswered);
+    EXPECT_EQ(service->Requests(kDeleteLun).size(), 2u);
+    ExpectTheClientStillWorks();
 }
 
 TEST_F(FaultTest, A50MiBReplyIsReadWholeAndOneOverTheLimitIsRefused) {

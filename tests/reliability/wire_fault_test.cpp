@@ -169,17 +169,17 @@ std::string Repeated(const std::string& part, size_t times) {
     return out;
 }
 
-// What ends the exchange is the transport: neither the interim status seen
-// last nor curl's word for a refused header line may stand for it.
+// What ends the exchange is a request without an answer: neither the interim
+// status seen last nor curl's word for a refused header line may stand for it.
 TEST(WireFaultTest, AnEndlessHeadEndsInATransportErrorThatSaysWhatHappened) {
     const std::vector<Header> cases = {
         {"interim statuses until the connection closes",
-         Repeated("HTTP/1.1 100 Continue\r\n\r\n", 200000), XmlRpcError::Reason::Transport,
+         Repeated("HTTP/1.1 100 Continue\r\n\r\n", 200000), XmlRpcError::Reason::Unanswered,
          "the HTTP exchange with the management service"},
         {"a header line of 10 MB",
          "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nX-Padding: " +
              std::string(size_t{10} << 20, 'a') + "\r\n\r\n",
-         XmlRpcError::Reason::Transport, "the reply's header is too long (curl: "},
+         XmlRpcError::Reason::Unanswered, "the reply's header is too long (curl: "},
     };
     for (const Header& header : cases) {
         SCOPED_TRACE(header.what);

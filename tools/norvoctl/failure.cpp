@@ -12,6 +12,9 @@ namespace zarn::norvoctl {
 namespace {
 
 constexpr char kServiceHint[] = "the management service is expected on 127.0.0.1:11169";
+constexpr char kNotSentHint[] = "nothing reached the service: it is safe to try again";
+constexpr char kMaybeDoneHint[] =
+    "the request may have reached the service: read it back before trying again";
 constexpr char kLoginHint[] =
     "check the Username and the stored Password of this NAS in NasInfoList.xml";
 #if defined(_WIN32)
@@ -43,6 +46,8 @@ const char* ReasonName(norvo::XmlRpcError::Reason reason) {
             return "Fault";
         case norvo::XmlRpcError::Reason::ReplyTooLarge:
             return "ReplyTooLarge";
+        case norvo::XmlRpcError::Reason::Unanswered:
+            return "Unanswered";
     }
     return "unknown";
 }
@@ -73,12 +78,22 @@ nlohmann::ordered_json Failure::Json() const {
     return json;
 }
 
-Failure DescribeCurrentException(ExitCode code, const std::string& attempted) {
+// No connection: the service is not where it should be. A write also says
+// whether it may have been carried out, which decides what to do next.
+std::string HintOf(const norvo::XmlRpcError& e, Effect effect) {
+    std::string hint = e.reason == norvo::XmlRpcError::Reason::Transport ? kServiceHint : "";
+    if (effect == Effect::Write) {
+        hint += std::string(hint.empty() ? "" : "; ") +
+                (e.MayHaveReachedService() ? kMaybeDoneHint : kNotSentHint);
+    }
+    return hint;
+}
+
+Failure DescribeCurrentException(ExitCode code, const std::string& attempted, Effect effect) {
     try {
         throw;
     } catch (const norvo::XmlRpcError& e) {
-        const bool transport = e.reason == norvo::XmlRpcError::Reason::Transport;
-        return Failure(code, attempted, e.what(), transport ? kServiceHint : "",
+        return Failure(code, attempted, e.what(), HintOf(e, effect),
                        {{"type", "zarn::norvo::XmlRpcError"},
                         {"reason", ReasonName(e.reason)},
                         {"method", e.method},

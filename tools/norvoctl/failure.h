@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -39,19 +40,31 @@ class Failure : public std::runtime_error {
 // The exception being handled, as the Failure of `attempted`: the libraries'
 // exceptions with their fields and hints, standard errors by their text. Call
 // only inside a catch block.
-Failure DescribeCurrentException(ExitCode code, const std::string& attempted);
+// A write is what changes the NAS: when it fails, the hint says whether it
+// may have been carried out all the same.
+enum class Effect { Read, Write };
+
+Failure DescribeCurrentException(ExitCode code, const std::string& attempted,
+                                 Effect effect = Effect::Read);
 
 // Runs `action` and returns what it returns; any exception but a Failure
 // becomes the Failure of `attempted` with exit code `code`.
 template <class Action>
-decltype(auto) Attempt(const std::string& attempted, Action&& action, ExitCode code = kFailed) {
+decltype(auto) Attempt(const std::string& attempted, Action&& action, ExitCode code = kFailed,
+                       Effect effect = Effect::Read) {
     try {
         return action();
     } catch (const Failure&) {
         throw;
     } catch (...) {
-        throw DescribeCurrentException(code, attempted);
+        throw DescribeCurrentException(code, attempted, effect);
     }
+}
+
+// Attempt for an action that changes the NAS.
+template <class Action>
+decltype(auto) AttemptWrite(const std::string& attempted, Action&& action) {
+    return Attempt(attempted, std::forward<Action>(action), kFailed, Effect::Write);
 }
 
 }  // namespace zarn::norvoctl

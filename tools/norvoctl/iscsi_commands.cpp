@@ -31,12 +31,12 @@ Result ChangeAcl(Session& session, const Arguments& args, bool add) {
         const std::string alias =
             args.alias.empty() ? dorvi::util::GetInitiatorIqnAlias(args.iqn) : args.alias;
         change = "let " + args.iqn + " (alias " + alias + ") into " + Describe(target);
-        Attempt("letting " + args.iqn + " into " + Describe(target),
-                [&] { client.AddTargetInitByIqnWithAlias(name, args.iqn, alias); });
+        AttemptWrite("letting " + args.iqn + " into " + Describe(target),
+                     [&] { client.AddTargetInitByIqnWithAlias(name, args.iqn, alias); });
     } else {
         change = "deleted " + args.iqn + " from the access list of " + Describe(target);
-        Attempt("deleting " + args.iqn + " from the access list of " + Describe(target),
-                [&] { client.DeleteIscsiAcl(name, args.iqn); });
+        AttemptWrite("deleting " + args.iqn + " from the access list of " + Describe(target),
+                     [&] { client.DeleteIscsiAcl(name, args.iqn); });
     }
     const norvo::IscsiInfo after = ReadIscsi(client, system);
     const norvo::TargetInfo& changed =
@@ -65,7 +65,7 @@ Result CreateTarget(Session& session, const Arguments& args) {
     norvo::Norvo& client = session.Client(nas);
     const norvo::ControllerId owner =
         ParseController(args.owner).value_or(norvo::ControllerId::NoController);
-    const norvo::TargetInfo target = Attempt(
+    const norvo::TargetInfo target = AttemptWrite(
         "creating target \"" + args.name + "\" owned by " + ControllerName(owner) + " on " + system,
         [&] { return client.CreateTarget(args.name, owner, args.flag); });
     return Changed(system, "created " + Describe(target) + ", owner " + ControllerName(owner),

@@ -31,7 +31,7 @@ Result ChangeMapping(Session& session, const Arguments& args, bool map) {
     const auto lunIndex = static_cast<int32_t>(before.lunIndex);
     const auto targetIndex = static_cast<int32_t>(target.targetIndex);
     const std::string what = Describe(before) + (map ? " to " : " from ") + Describe(target);
-    Attempt((map ? "mapping " : "unmapping ") + what, [&] {
+    AttemptWrite((map ? "mapping " : "unmapping ") + what, [&] {
         if (map) {
             client.MapLunToTarget(lunIndex, targetIndex);
         } else {
@@ -60,8 +60,8 @@ Result CreateLun(Session& session, const Arguments& args) {
     request.lunCapacity = ParseSize(args.size).value_or(0);
     request.sectorSize = args.sector;
     const uint32_t lunIndex =
-        Attempt("creating LUN \"" + args.name + "\" in " + args.pool + " of " + system,
-                [&] { return client.CreateLun(request); });
+        AttemptWrite("creating LUN \"" + args.name + "\" in " + args.pool + " of " + system,
+                     [&] { return client.CreateLun(request); });
     const norvo::LunInfo lun = ReadBack(client, lunIndex);
     return Changed(system,
                    "created " + Describe(lun) + ", " + Size(lun.lunCapacity) +
@@ -76,8 +76,8 @@ Result ResizeLun(Session& session, const Arguments& args) {
     norvo::LunInfo lun = FindLun(client, args.lun, system);
     const uint64_t previous = lun.lunCapacity;
     lun.lunCapacity = ParseSize(args.size).value_or(0);
-    Attempt("resizing " + Describe(lun) + " to " + Size(lun.lunCapacity),
-            [&] { client.EditIscsiLunCapacity(lun); });
+    AttemptWrite("resizing " + Describe(lun) + " to " + Size(lun.lunCapacity),
+                 [&] { client.EditIscsiLunCapacity(lun); });
     const norvo::LunInfo after = ReadBack(client, lun.lunIndex);
     Json before = ToJson(lun);
     before["lunCapacity"] = previous;
@@ -93,8 +93,8 @@ Result DeleteLun(Session& session, const Arguments& args) {
     const std::string system = SystemName(nas);
     norvo::Norvo& client = session.Client(nas);
     const norvo::LunInfo lun = FindLun(client, args.lun, system);
-    Attempt("deleting " + Describe(lun),
-            [&] { client.DeleteIscsiLun(static_cast<int32_t>(lun.lunIndex)); });
+    AttemptWrite("deleting " + Describe(lun),
+                 [&] { client.DeleteIscsiLun(static_cast<int32_t>(lun.lunIndex)); });
     return Changed(system, "deleted " + Describe(lun) + ", " + Size(lun.lunCapacity), ToJson(lun),
                    nullptr, OneLun(lun));
 }

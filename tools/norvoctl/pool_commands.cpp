@@ -28,8 +28,8 @@ Result CreatePool(Session& session, const Arguments& args) {
     norvo::Norvo& client = session.Client(nas);
     const std::string disks = Join(args.disks);
     const std::string poolID =
-        Attempt("creating a " + args.spec + " pool of the disks " + disks + " on " + system,
-                [&] { return client.CreatePool(args.disks, args.spec); });
+        AttemptWrite("creating a " + args.spec + " pool of the disks " + disks + " on " + system,
+                     [&] { return client.CreatePool(args.disks, args.spec); });
     const norvo::PoolInfo pool = ReadPool(client, poolID, "reading pool " + poolID + " back");
     return Changed(system,
                    "created pool " + poolID + " (" + args.spec + " of the disks " + disks + "), " +
@@ -44,8 +44,8 @@ Result RemovePool(Session& session, const Arguments& args) {
     norvo::Norvo& client = session.Client(nas);
     const norvo::PoolInfo pool =
         ReadPool(client, args.pool, "finding pool " + args.pool + " of " + system);
-    Attempt("removing pool " + pool.poolID + " of " + system,
-            [&] { client.RemovePool(pool.poolID); });
+    AttemptWrite("removing pool " + pool.poolID + " of " + system,
+                 [&] { client.RemovePool(pool.poolID); });
     return Changed(system, "removed pool " + pool.poolID + ", " + Size(pool.poolCapacity),
                    ToJson(pool), nullptr, PoolTable({&pool}));
 }

@@ -1,4 +1,4 @@
-#include "xmlrpc/scalar_texts.h"
+#include "xmlrpc/wire/scalar_texts.h"
 
 #include <algorithm>
 #include <cerrno>

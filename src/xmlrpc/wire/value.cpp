@@ -1,4 +1,4 @@
-#include "xmlrpc/value.h"
+#include "xmlrpc/wire/value.h"
 
 #include <utility>
 

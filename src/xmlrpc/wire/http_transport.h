@@ -1,16 +1,16 @@
 #pragma once
 
 // HTTP for the calls of one client: one libcurl handle, POSTs to the fixed
-// endpoint, each reply streamed into a ReplyParser as it arrives.
+// endpoint, each reply streamed into a ReplySink as it arrives.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace zarn::norvo::xmlrpc {
+#include "xmlrpc/wire/reply_sink.h"
 
-class ReplyParser;
+namespace zarn::norvo::xmlrpc {
 
 class HttpTransport {
   public:
@@ -32,12 +32,12 @@ class HttpTransport {
     HttpTransport(const HttpTransport&)            = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
 
-    // Posts `body` and feeds the reply into `parser` (without finishing it).
+    // Posts `body` and feeds the reply into `sink` (without finishing it).
     // Waits at most `deadlineMs` for the whole exchange. Throws XmlRpcError:
     // Transport (curl's text), HttpStatus, ReplyTooLarge, MalformedReply (a
     // framing that cannot be trusted), or what the parser throws.
     void Post(const std::string& method, const std::string& body, Connection connection,
-              int32_t deadlineMs, ReplyParser& parser);
+              int32_t deadlineMs, ReplySink& sink);
 
     // The sockets curl has open for this handle, kept by its open and close
     // callbacks (curl_socket_t values).

@@ -102,6 +102,32 @@ class Value {
     uint32_t index = 0;
 };
 
+// Walks the children of an array or a struct in the order of the reply,
+// without a handle per child: Node() is what Value::Rebind takes. Valid while
+// a handle of the document lives.
+class ChildCursor {
+  public:
+    explicit ChildCursor(const Value& container)
+        : doc(container.DocumentOf()), at(doc->nodes[container.NodeIndex()].first) {}
+
+    bool AtEnd() const { return at == kNoNode; }
+    void Next() { at = doc->nodes[at].next; }
+
+    uint32_t Node() const { return at; }
+    ValueType Type() const { return doc->nodes[at].type; }
+    // A struct member's key; empty for an array element.
+    std::string_view Key() const { return doc->KeyOf(doc->nodes[at]); }
+    // Of a container child: the number of its children, and a cursor on them.
+    uint32_t Count() const { return doc->nodes[at].count; }
+    ChildCursor Children() const { return ChildCursor(doc, doc->nodes[at].first); }
+
+  private:
+    ChildCursor(const Document* document, uint32_t first) : doc(document), at(first) {}
+
+    const Document* doc;
+    uint32_t at;
+};
+
 // Copies the tree of `v` into `into` and returns the new node's index. The
 // walk keeps its own stack, so no depth can overflow the thread's.
 uint32_t CopyTree(const Value& v, Document& into);

@@ -19,11 +19,12 @@
 #include <memory>
 #include <string>
 
-#include "xmlrpc/value.h"
+#include "xmlrpc/wire/reply_sink.h"
+#include "xmlrpc/wire/value.h"
 
 namespace zarn::norvo::xmlrpc {
 
-class ReplyParser {
+class ReplyParser final : public ReplySink {
   public:
     static constexpr size_t kMaxDepth = 256;
     // Values within values, the reply's own included, as that library counts.
@@ -31,18 +32,18 @@ class ReplyParser {
 
     // `method` names the call in error messages.
     explicit ReplyParser(std::string method);
-    ~ReplyParser();
+    ~ReplyParser() override;
     ReplyParser(const ReplyParser&)            = delete;
     ReplyParser& operator=(const ReplyParser&) = delete;
 
     // Both throw XmlRpcError (MalformedReply) at the first fault, saying what
     // is wrong and where; after that the parser takes no more input.
-    void Feed(const char* data, size_t size);
+    void Feed(const char* data, size_t size) override;
     void Finish();  // the body has ended
 
     // The body will be about `bytes` long: room for its values is made once,
     // instead of growing step by step. Call before the first Feed.
-    void Expect(size_t bytes);
+    void Expect(size_t bytes) override;
 
     // After Finish.
     bool IsFault() const { return fault; }

@@ -1,4 +1,4 @@
-#include "xmlrpc/http_transport.h"
+#include "xmlrpc/wire/http_transport.h"
 
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -20,8 +20,6 @@
 
 #include <norvo/exception.h>
 
-#include "xmlrpc/reply_parser.h"
-
 namespace zarn::norvo::xmlrpc {
 
 namespace {
@@ -32,10 +30,10 @@ constexpr char kEndpoint[] = "http://127.0.0.1:11169/zarnremoteapi.rem";
 
 // What one exchange has seen, for the header and write callbacks.
 struct Exchange {
-    Exchange(CURL* handle, ReplyParser& replyParser) : curl(handle), parser(replyParser) {}
+    Exchange(CURL* handle, ReplySink& replySink) : curl(handle), parser(replySink) {}
 
     CURL* curl;
-    ReplyParser& parser;
+    ReplySink& parser;
     size_t received    = 0;
     long status        = 0;
     bool tooLarge      = false;
@@ -47,8 +45,9 @@ struct Exchange {
     bool headersComplete = false;
     bool lengthSeen      = false;
     uint64_t length      = 0;
-    // A header that makes the reply's framing untrustworthy.
-    XmlRpcError::Reason headerReason = XmlRpcError::Reason::MalformedReply;
+    // A header that makes the reply's framing untrustworthy: one beyond the
+    // size limit, or one that frames nothing.
+    bool headerTooLarge = false;
     std::string headerError;
 };
 
@@ -103,8 +102,8 @@ bool CheckContentLength(Exchange& x, std::string_view value) {
     x.lengthSeen = true;
     x.length     = length;
     if (length > HttpTransport::kReplySizeLimit) {
-        x.headerReason = XmlRpcError::Reason::ReplyTooLarge;
-        x.headerError  = "the reply is too large: it passed the limit of " +
+        x.headerTooLarge = true;
+        x.headerError    = "the reply is too large: it passed the limit of " +
                         std::to_string(HttpTransport::kReplySizeLimit) +
                         " bytes of XML and was refused before its body (its Content-Length is " +
                         std::to_string(length) + ")";
@@ -173,15 +172,10 @@ size_t OnData(char* data, size_t, size_t n, void* user) {
     return n;
 }
 
-[[noreturn]] void Throw(XmlRpcError::Reason reason, const std::string& method,
-                        const std::string& what) {
-    throw XmlRpcError(reason, method, method + ": " + what);
-}
-
+// A set-up that fails says nothing of the service: the library's own error.
 void Set(CURLcode result) {
     if (result != CURLE_OK) {
-        throw std::runtime_error(std::string("libcurl refused an option: ") +
-                                 curl_easy_strerror(result));
+        throw Exception(std::string("libcurl refused an option: ") + curl_easy_strerror(result));
     }
 }
 
@@ -246,8 +240,7 @@ void SetUpCurlOnce() {
     std::call_once(once, [] {
         const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
         if (result != CURLE_OK) {
-            throw std::runtime_error(std::string("libcurl's set-up failed: ") +
-                                     curl_easy_strerror(result));
+            throw Exception(std::string("libcurl's set-up failed: ") + curl_easy_strerror(result));
         }
     });
 }
@@ -303,9 +296,9 @@ HttpTransport::~HttpTransport() {
 }
 
 void HttpTransport::Post(const std::string& method, const std::string& body, Connection connection,
-                         int32_t deadlineMs, ReplyParser& parser) {
+                         int32_t deadlineMs, ReplySink& sink) {
     CURL* const curl = static_cast<CURL*>(handle);
-    Exchange exchange(curl, parser);
+    Exchange exchange(curl, sink);
     char detail[CURL_ERROR_SIZE] = {};
     const bool fresh             = connection == Connection::Fresh;
     // curl reuses a kept connection that has input waiting, and would hand
@@ -328,13 +321,16 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     if (exchange.failure) {
         std::rethrow_exception(exchange.failure);
     }
+    const std::string prefix = method + ": ";
     if (!exchange.headerError.empty()) {
-        Throw(exchange.headerReason, method, exchange.headerError);
+        throw exchange.headerTooLarge
+            ? XmlRpcError::TooLarge(method, prefix + exchange.headerError)
+            : XmlRpcError::Malformed(method, prefix + exchange.headerError);
     }
     if (exchange.tooLarge) {
-        Throw(XmlRpcError::Reason::ReplyTooLarge, method,
-              "the reply is too large: it passed the limit of " + std::to_string(kReplySizeLimit) +
-                  " bytes of XML and was refused");
+        throw XmlRpcError::TooLarge(
+            method, prefix + "the reply is too large: it passed the limit of " +
+                        std::to_string(kReplySizeLimit) + " bytes of XML and was refused");
     }
     if (exchange.status == 0) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
@@ -342,34 +338,37 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     // A final status arrived, so the exchange itself worked up to there. An
     // interim one (100 Continue) says nothing of how the exchange ended.
     if (exchange.refusedStatus || (exchange.status >= 200 && exchange.status != 200)) {
-        XmlRpcError error(XmlRpcError::Reason::HttpStatus, method,
-                          method + ": the management service answered with HTTP status " +
-                              std::to_string(exchange.status));
-        error.httpStatus = static_cast<int>(exchange.status);
-        throw error;
+        throw XmlRpcError::BadHttpStatus(method, static_cast<int>(exchange.status),
+                                         prefix +
+                                             "the management service answered with HTTP status " +
+                                             std::to_string(exchange.status));
     }
-    if (result != CURLE_OK) {
-        std::string why = detail[0] != '\0' ? detail : curl_easy_strerror(result);
-        // curl refuses a header line beyond its own limit as if memory had
-        // run out; what ran out is our patience with the header.
-        if (result == CURLE_OUT_OF_MEMORY && !exchange.headersComplete) {
-            why = "the reply's header is too long (curl: " + why + ")";
-        }
-        // A head curl itself cannot read (a negative Content-Length, a
-        // broken status line) came from the service: a malformed reply.
-        if (result == CURLE_WEIRD_SERVER_REPLY) {
-            Throw(XmlRpcError::Reason::MalformedReply, method,
-                  "the reply's HTTP head is malformed (curl: " + why + ")");
-        }
-        Throw(XmlRpcError::Reason::Transport, method,
-              "the HTTP exchange with the management service at " + std::string(kEndpoint) +
-                  " failed: " + why);
+    if (result == CURLE_OK && exchange.status == 200) {
+        return;
     }
-    if (exchange.status != 200) {
-        Throw(XmlRpcError::Reason::Transport, method,
-              "the HTTP exchange with the management service at " + std::string(kEndpoint) +
-                  " ended without a status");
+    std::string why = result == CURLE_OK  ? std::string("it ended without a status")
+                      : detail[0] != '\0' ? std::string(detail)
+                                          : std::string(curl_easy_strerror(result));
+    // curl refuses a header line beyond its own limit as if memory had run
+    // out; what ran out is our patience with the header.
+    if (result == CURLE_OUT_OF_MEMORY && !exchange.headersComplete) {
+        why = "the reply's header is too long (curl: " + why + ")";
     }
+    // A head curl itself cannot read (a negative Content-Length, a broken
+    // status line) came from the service: a malformed reply.
+    if (result == CURLE_WEIRD_SERVER_REPLY) {
+        throw XmlRpcError::Malformed(
+            method, prefix + "the reply's HTTP head is malformed (curl: " + why + ")");
+    }
+    const std::string text = prefix + "the HTTP exchange with the management service at " +
+                             std::string(kEndpoint) + " failed: " + why;
+    // curl counts the bytes of the request it handed to a socket, on every
+    // connection it tried: with none, the service cannot have seen it, and
+    // the call may be made again as it is.
+    long requestBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    throw requestBytes > 0 ? XmlRpcError::NoAnswer(method, text)
+                           : XmlRpcError::TransportFailure(method, text);
 }
 
 }  // namespace zarn::norvo::xmlrpc

@@ -1,4 +1,4 @@
-#include "xmlrpc/request_writer.h"
+#include "xmlrpc/wire/request_writer.h"
 
 #include <charconv>
 #include <cmath>
@@ -150,7 +150,7 @@ class Writer {
 
 }  // namespace
 
-std::string WriteCall(const std::string& method, const RequestParams& params) {
+std::string WriteCall(const std::string& method, const std::vector<Value>& params) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<methodCall>\r\n<methodName>";
     out += method;
     out += "</methodName>\r\n<params>\r\n";

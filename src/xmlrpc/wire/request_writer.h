@@ -3,8 +3,9 @@
 // The methodCall document of one request.
 
 #include <string>
+#include <vector>
 
-#include "xmlrpc/xmlrpc_value.h"
+#include "xmlrpc/wire/value.h"
 
 namespace zarn::norvo::xmlrpc {
 
@@ -13,6 +14,6 @@ namespace zarn::norvo::xmlrpc {
 // Multilingual Plane or that holds a character XML cannot carry (NUL and the
 // other control characters but tab, line feed and carriage return), or a
 // double that is not finite.
-std::string WriteCall(const std::string& method, const RequestParams& params);
+std::string WriteCall(const std::string& method, const std::vector<Value>& params);
 
 }  // namespace zarn::norvo::xmlrpc

@@ -1,4 +1,4 @@
-#include "xmlrpc/reply_parser.h"
+#include "xmlrpc/wire/reply_parser.h"
 
 #include <cctype>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 #include <norvo/exception.h>
 
-#include "xmlrpc/scalar_texts.h"
+#include "xmlrpc/wire/scalar_texts.h"
 
 namespace zarn::norvo::xmlrpc {
 
@@ -548,10 +548,10 @@ ReplyParser::~ReplyParser() {
 }
 
 void ReplyParser::Fail(const std::string& what) const {
-    throw XmlRpcError(XmlRpcError::Reason::MalformedReply, method,
-                      method + ": malformed reply at line " +
-                          std::to_string(XML_GetCurrentLineNumber(state->xml)) + ", column " +
-                          std::to_string(XML_GetCurrentColumnNumber(state->xml) + 1) + ": " + what);
+    throw XmlRpcError::Malformed(
+        method, method + ": malformed reply at line " +
+                    std::to_string(XML_GetCurrentLineNumber(state->xml)) + ", column " +
+                    std::to_string(XML_GetCurrentColumnNumber(state->xml) + 1) + ": " + what);
 }
 
 void ReplyParser::Parse(const char* data, size_t size, bool last) {
@@ -659,12 +659,9 @@ void ReplyParser::CheckFault() {
 
 Value ReplyParser::Result() const {
     if (fault) {
-        XmlRpcError error(XmlRpcError::Reason::Fault, method,
-                          method + ": the service answered with XML-RPC fault " +
-                              std::to_string(faultCode) + ": " + faultString);
-        error.faultCode   = faultCode;
-        error.faultString = faultString;
-        throw error;
+        throw XmlRpcError::FaultReply(method, faultCode, faultString,
+                                      method + ": the service answered with XML-RPC fault " +
+                                          std::to_string(faultCode) + ": " + faultString);
     }
     return Value(state->doc, state->result);
 }
