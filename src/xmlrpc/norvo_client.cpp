@@ -42,7 +42,7 @@ NorvoClient::NorvoClient(const ClientOptions& clientOptions,
                          const ConnectionSettings& connectionSettings)
     : options(clientOptions),
       connection(connectionSettings),
-      rpcClient(std::make_unique<HttpTransport>()) {}
+      transport(std::make_unique<HttpTransport>()) {}
 
 // Sends nothing: the registration of an initialised client is not released.
 NorvoClient::~NorvoClient() = default;
@@ -50,7 +50,7 @@ NorvoClient::~NorvoClient() = default;
 Value NorvoClient::Send(const Request& request) {
     const std::string body = WriteCall(request.method, request.params);
     ReplyParser parser(request.method);
-    rpcClient->Post(request.method, body, request.connection,
+    transport->Post(request.method, body, request.connection,
                     request.timeLimitMs + kTransportGraceMs, parser);
     parser.Finish();
     return parser.Result();

@@ -100,7 +100,7 @@ class NorvoClient final : public Norvo {
     ClientOptions options;
     ConnectionSettings connection;
     int32_t clientID = -1;
-    std::unique_ptr<HttpTransport> rpcClient;
+    std::unique_ptr<HttpTransport> transport;
 };
 
 }  // namespace zarn::norvo::xmlrpc
