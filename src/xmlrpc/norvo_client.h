@@ -71,11 +71,10 @@ class NorvoClient final : public Norvo {
     DeviceInfo GetDeviceInfo() override;
     Enclosure GetEnclosure() override;
 
-    // Refuses a LUN request (throws Exception) before anything is created.
-    void ValidateLunCreation(const LunInfo& lun);
-
   private:
     void Login();
+    // Refuses a LUN request (throws Exception) before anything is created.
+    void ValidateLunCreation(const LunInfo& lun);
     // Every request is made by one of these three, which decide its frame,
     // its connection and its time limit; the call site names which.
     // A read: framed with the query flag, over the kept connection.
