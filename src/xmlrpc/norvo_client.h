@@ -79,7 +79,6 @@ class NorvoClient final : public Norvo {
     // its connection and its time limit; the call site names which.
     // A read: framed with the query flag, over the kept connection.
     Request Read(const char* methodName, std::initializer_list<Value> own = {}) const;
-    Request Read(const char* methodName, const RequestParams& own) const;
     // A write: framed without the query flag, at most once on a connection of
     // its own, with the client's time limit or its own.
     Request Write(const char* methodName, std::initializer_list<Value> own) const;
