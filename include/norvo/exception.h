@@ -61,44 +61,42 @@ class NORVO_EXPORT XmlRpcError : public std::runtime_error {
         Unanswered,
     };
 
-    XmlRpcError(Reason why, std::string calledMethod, const std::string& text)
-        : std::runtime_error(text), reason(why), method(std::move(calledMethod)) {}
-
-    // The errors as the library makes them; `text` is the whole of what().
-    static XmlRpcError TransportFailure(std::string calledMethod, const std::string& text) {
+    // The only ways to make one, a constructor per reason; `text` is the whole
+    // of what(). Nothing of an error changes after it is made: a catcher reads
+    // it, and what it rethrows is what the library threw.
+    static XmlRpcError Transport(std::string calledMethod, const std::string& text) {
         return XmlRpcError(Reason::Transport, std::move(calledMethod), text);
     }
-    static XmlRpcError NoAnswer(std::string calledMethod, const std::string& text) {
-        return XmlRpcError(Reason::Unanswered, std::move(calledMethod), text);
+    static XmlRpcError HttpStatus(std::string calledMethod, int status, const std::string& text) {
+        return XmlRpcError(Reason::HttpStatus, std::move(calledMethod), text, status);
     }
-    static XmlRpcError BadHttpStatus(std::string calledMethod, int status,
-                                     const std::string& text) {
-        return XmlRpcError(Reason::HttpStatus, std::move(calledMethod), text, status, 0, {});
-    }
-    static XmlRpcError Malformed(std::string calledMethod, const std::string& text) {
+    static XmlRpcError MalformedReply(std::string calledMethod, const std::string& text) {
         return XmlRpcError(Reason::MalformedReply, std::move(calledMethod), text);
     }
-    static XmlRpcError FaultReply(std::string calledMethod, int32_t code, std::string string,
-                                  const std::string& text) {
+    static XmlRpcError Fault(std::string calledMethod, int32_t code, std::string string,
+                             const std::string& text) {
         return XmlRpcError(Reason::Fault, std::move(calledMethod), text, 0, code,
                            std::move(string));
     }
-    static XmlRpcError TooLarge(std::string calledMethod, const std::string& text) {
+    static XmlRpcError ReplyTooLarge(std::string calledMethod, const std::string& text) {
         return XmlRpcError(Reason::ReplyTooLarge, std::move(calledMethod), text);
+    }
+    static XmlRpcError Unanswered(std::string calledMethod, const std::string& text) {
+        return XmlRpcError(Reason::Unanswered, std::move(calledMethod), text);
     }
 
     // False only when nothing of the request was sent (Transport).
     bool MayHaveReachedService() const noexcept { return reason != Reason::Transport; }
 
-    Reason reason;
-    std::string method;  // the full method name of the failed call
-    int httpStatus = 0;  // HttpStatus: the status the service sent
-    int32_t faultCode = 0;
-    std::string faultString;
+    const Reason reason;
+    const std::string method;  // the full method name of the failed call
+    const int httpStatus;      // HttpStatus: the status the service sent; otherwise 0
+    const int32_t faultCode;   // Fault: as the service sent it; otherwise 0
+    const std::string faultString;
 
   private:
-    XmlRpcError(Reason why, std::string calledMethod, const std::string& text, int status,
-                int32_t code, std::string string)
+    XmlRpcError(Reason why, std::string calledMethod, const std::string& text, int status = 0,
+                int32_t code = 0, std::string string = {})
         : std::runtime_error(text),
           reason(why),
           method(std::move(calledMethod)),

@@ -42,7 +42,7 @@ NorvoClient::NorvoClient(const ClientOptions& clientOptions,
                          const ConnectionSettings& connectionSettings)
     : options(clientOptions),
       connection(connectionSettings),
-      rpcClient(std::make_unique<HttpTransport>()) {}
+      transport(std::make_unique<HttpTransport>()) {}
 
 // Sends nothing: the registration of an initialised client is not released.
 NorvoClient::~NorvoClient() = default;
@@ -50,7 +50,7 @@ NorvoClient::~NorvoClient() = default;
 Value NorvoClient::Send(const Request& request) {
     const std::string body = WriteCall(request.method, request.params);
     ReplyParser parser(request.method);
-    rpcClient->Post(request.method, body, request.connection,
+    transport->Post(request.method, body, request.connection,
                     request.timeLimitMs + kTransportGraceMs, parser);
     parser.Finish();
     return parser.Result();
@@ -74,12 +74,6 @@ XmlRpcResponse NorvoClient::Check(const std::string& methodName, const Value& re
 }
 
 Request NorvoClient::Read(const char* methodName, std::initializer_list<Value> own) const {
-    RequestParams params;
-    params.assign(own.begin(), own.end());
-    return Read(methodName, params);
-}
-
-Request NorvoClient::Read(const char* methodName, const RequestParams& own) const {
     return {methodName,
             Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own),
             HttpTransport::Connection::Kept, options.timeoutMs};
@@ -286,9 +280,7 @@ void NorvoClient::DeleteIscsiAcl(const std::string& target, const std::string& i
 
 std::vector<VolumeInfo> NorvoClient::GetVolsInfo() {
     // The service expects an array holding the int 0 here.
-    RequestParams own;
-    AddList(own, {XmlRpcValue(Int(0), std::string())});
-    return CreateVolumeInfoList(Call(Read(method::kGetVolsInfo, own)));
+    return CreateVolumeInfoList(Call(Read(method::kGetVolsInfo, {Array({Int(0)})})));
 }
 
 IscsiInfo NorvoClient::GetIscsiAllInfo() {

@@ -71,16 +71,14 @@ class NorvoClient final : public Norvo {
     DeviceInfo GetDeviceInfo() override;
     Enclosure GetEnclosure() override;
 
-    // Refuses a LUN request (throws Exception) before anything is created.
-    void ValidateLunCreation(const LunInfo& lun);
-
   private:
     void Login();
+    // Refuses a LUN request (throws Exception) before anything is created.
+    void ValidateLunCreation(const LunInfo& lun);
     // Every request is made by one of these three, which decide its frame,
     // its connection and its time limit; the call site names which.
     // A read: framed with the query flag, over the kept connection.
     Request Read(const char* methodName, std::initializer_list<Value> own = {}) const;
-    Request Read(const char* methodName, const RequestParams& own) const;
     // A write: framed without the query flag, at most once on a connection of
     // its own, with the client's time limit or its own.
     Request Write(const char* methodName, std::initializer_list<Value> own) const;
@@ -100,7 +98,7 @@ class NorvoClient final : public Norvo {
     ClientOptions options;
     ConnectionSettings connection;
     int32_t clientID = -1;
-    std::unique_ptr<HttpTransport> rpcClient;
+    std::unique_ptr<HttpTransport> transport;
 };
 
 }  // namespace zarn::norvo::xmlrpc

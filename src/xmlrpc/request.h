@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "xmlrpc/wire/http_transport.h"
 #include "xmlrpc/xmlrpc_value.h"
@@ -39,7 +40,7 @@ struct Request {
     int32_t timeLimitMs;  // the service's; the transport waits a grace period more
 };
 
-// Scalar parameters, spelled as the XML-RPC type they travel as.
+// Parameters, spelled as the XML-RPC type they travel as.
 inline Value Int(int32_t v) {
     return Value::Int(v);
 }
@@ -51,6 +52,10 @@ inline Value Double(double v) {
 }
 inline Value String(const std::string& v) {
     return Value::String(v);
+}
+// An array parameter, its elements in order.
+inline Value Array(const std::vector<Value>& elements) {
+    return Value::Array(elements);
 }
 
 }  // namespace zarn::norvo::xmlrpc

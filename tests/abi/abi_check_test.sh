@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# abi_check_test.sh <c++ compiler> <scratch dir> <fixture dir> <scripts/abi-common>
+# abi_check_test.sh <c++ compiler> <scratch dir> <fixture dir> <scripts/lib/abi-common>
 # Builds the fixture library once as the baseline and once per case below
 # with one change, and runs the ABI check's comparison on each: additions and
 # changes behind the public headers pass, every break is reported.
 set -euo pipefail
 compiler="$1" scratch="$2" fixture="$3"
-# shellcheck source=SCRIPTDIR/../../scripts/abi-common
+# shellcheck source=SCRIPTDIR/../../scripts/lib/abi-common
 source "$4"
 
 rm -rf "$scratch"

@@ -4,5 +4,5 @@
 add_test(NAME abi.check_self_test
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/abi/abi_check_test.sh
                  ${CMAKE_CXX_COMPILER} ${CMAKE_CURRENT_BINARY_DIR}/abi-self-test
-                 ${CMAKE_CURRENT_SOURCE_DIR}/abi/fixture ${PROJECT_SOURCE_DIR}/scripts/abi-common)
+                 ${CMAKE_CURRENT_SOURCE_DIR}/abi/fixture ${PROJECT_SOURCE_DIR}/scripts/lib/abi-common)
 set_tests_properties(abi.check_self_test PROPERTIES TIMEOUT 120 LABELS abi)

@@ -17,14 +17,12 @@ namespace zarn::norvo::xmlrpc::test {
 
 using Members = std::map<std::string, Value>;
 
-// The scalars as requests build them.
+// The values as requests build them.
+using xmlrpc::Array;
 using xmlrpc::Int;
 constexpr auto Bool = &Boolean;
 constexpr auto Str = &String;
 
-inline Value Array(const std::vector<Value>& elements) {
-    return Value::Array(elements);
-}
 inline Value Struct(const Members& members) {
     return Value::Struct(members);
 }

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include <glog/logging.h>
 #include <gtest/gtest.h>
@@ -107,6 +110,57 @@ TEST(ExceptionTest, MessagesAreKeptAsGiven) {
     EXPECT_EQ(copy.method, "zarnRemoteAPI.deleteIscsiLun");
     EXPECT_EQ(copy.resultCode, -3);
     EXPECT_EQ(copy.resultMessage, "no such LUN");
+}
+
+// The error is a value made once: only its named constructors make one, and
+// neither the error nor a field of it can be assigned on its way up.
+static_assert(
+    !std::is_constructible_v<XmlRpcError, XmlRpcError::Reason, std::string, const std::string&>);
+static_assert(!std::is_default_constructible_v<XmlRpcError>);
+static_assert(!std::is_copy_assignable_v<XmlRpcError> && !std::is_move_assignable_v<XmlRpcError>);
+static_assert(
+    !std::is_assignable_v<decltype((std::declval<XmlRpcError&>().reason)), XmlRpcError::Reason>);
+static_assert(!std::is_assignable_v<decltype((std::declval<XmlRpcError&>().method)), std::string>);
+static_assert(!std::is_assignable_v<decltype((std::declval<XmlRpcError&>().httpStatus)), int>);
+static_assert(!std::is_assignable_v<decltype((std::declval<XmlRpcError&>().faultCode)), int32_t>);
+static_assert(
+    !std::is_assignable_v<decltype((std::declval<XmlRpcError&>().faultString)), std::string>);
+
+TEST(ExceptionTest, EachXmlRpcErrorIsNamedAfterItsReasonAndKeepsItsFieldsThroughACopy) {
+    using Reason = XmlRpcError::Reason;
+    const std::string method = "zarnRemoteAPI.deleteIscsiLun";
+    const struct {
+        XmlRpcError error;
+        Reason reason;
+        int httpStatus;
+        int32_t faultCode;
+        std::string faultString;
+        bool mayHaveReachedService;
+    } cases[] = {
+        {XmlRpcError::Transport(method, "no connection"), Reason::Transport, 0, 0, "", false},
+        {XmlRpcError::HttpStatus(method, 503, "status 503"), Reason::HttpStatus, 503, 0, "", true},
+        {XmlRpcError::MalformedReply(method, "line 1"), Reason::MalformedReply, 0, 0, "", true},
+        {XmlRpcError::Fault(method, -501, "rejected", "fault -501"), Reason::Fault, 0, -501,
+         "rejected", true},
+        {XmlRpcError::ReplyTooLarge(method, "over the limit"), Reason::ReplyTooLarge, 0, 0, "",
+         true},
+        {XmlRpcError::Unanswered(method, "dropped"), Reason::Unanswered, 0, 0, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.what());
+        try {
+            throw c.error;
+        } catch (const std::runtime_error& caught) {
+            const auto& e = dynamic_cast<const XmlRpcError&>(caught);
+            EXPECT_STREQ(e.what(), c.error.what());
+            EXPECT_EQ(e.reason, c.reason);
+            EXPECT_EQ(e.method, method);
+            EXPECT_EQ(e.httpStatus, c.httpStatus);
+            EXPECT_EQ(e.faultCode, c.faultCode);
+            EXPECT_EQ(e.faultString, c.faultString);
+            EXPECT_EQ(e.MayHaveReachedService(), c.mayHaveReachedService);
+        }
+    }
 }
 
 }  // namespace

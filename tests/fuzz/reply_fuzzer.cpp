@@ -15,45 +15,14 @@
 #include <norvo/norvo.h>
 
 #include "fake_service/fake_service.h"
+#include "xmlrpc/methods.h"
 
 namespace {
 
 using zarn::norvo::ControllerId;
 using zarn::norvo::LunInfo;
 using zarn::norvo::Norvo;
-
-// Every method the operations send.
-const char* const kMethods[] = {
-    "zarnRemoteAPI.init",
-    "zarnRemoteAPI.login",
-    "zarnRemoteAPI.release",
-    "zarnRemoteAPI.getDiskHealth",
-    "zarnRemoteAPI.getDriveInfo",
-    "zarnRemoteAPI.createBlockBasedLunWithSector",
-    "zarnRemoteAPI.createFileBasedLunOnTarget",
-    "zarnRemoteAPI.getLunInfo",
-    "zarnRemoteAPI.getLunList",
-    "zarnRemoteAPI.editIscsiLunCapacity",
-    "zarnRemoteAPI.editIscsiLunStatus",
-    "zarnRemoteAPI.deleteIscsiLun",
-    "zarnRemoteAPI.mapLuntoTarget",
-    "zarnRemoteAPI.unmapLunFromTarget",
-    "zarnRemoteAPI.getNetworkInfo",
-    "zarnRemoteAPI.getServiceBinding",
-    "zarnRemoteAPI.createPool",
-    "zarnRemoteAPI.removePool",
-    "zarnRemoteAPI.getPoolInfo",
-    "zarnRemoteAPI.createTarget",
-    "zarnRemoteAPI.getTargetInfo",
-    "zarnRemoteAPI.addTargetInitByIqnWithAlias",
-    "zarnRemoteAPI.deleteIscsiAcl",
-    "zarnRemoteAPI.getVolsInfo",
-    "zarnRemoteAPI.getIscsiAllInfo",
-    "zarnRemoteAPI.getModelLimit",
-    "zarnRemoteAPI.getSystemInfo",
-    "zarnRemoteAPI.getDeviceInfo",
-    "zarnRemoteAPI.getEnclosure",
-};
+namespace method = zarn::norvo::xmlrpc::method;
 
 // A thin block-based LUN: its creation reads the LUN list, then creates.
 LunInfo Lun() {
@@ -96,9 +65,9 @@ void InitNewClient(Rig&) {
 }
 
 void ReleaseNewClient(Rig& rig) {
-    rig.service.Script("zarnRemoteAPI.init",
+    rig.service.Script(method::kInit,
                        zarn::testing::Answer::Ok({{"clientID", zarn::testing::Int(1)}}));
-    rig.service.Script("zarnRemoteAPI.login", zarn::testing::Answer::Ok());
+    rig.service.Script(method::kLogin, zarn::testing::Answer::Ok());
     const std::unique_ptr<Norvo> client = Rig::NewClient();
     client->Init();
     client->Release();
@@ -149,8 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Rig& rig = TheRig();
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    for (const char* method : kMethods) {
-        rig.service.Script(method, zarn::testing::Answer::RawBody(body));
+    // Every method the operations may send, so that a new one is answered
+    // with the input as soon as it is in the list.
+    for (const char* name : method::kAll) {
+        rig.service.Script(name, zarn::testing::Answer::RawBody(body));
     }
     const auto& operations = Operations();
     const size_t choice = static_cast<uint8_t>(data[0] - 'A') % operations.size();

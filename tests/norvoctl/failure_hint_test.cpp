@@ -28,11 +28,10 @@ TEST(NorvoctlFailureHintTest, AFailedWriteSaysWhetherItMayHaveBeenCarriedOut) {
     const std::string safe = "nothing reached the service: it is safe to try again";
     const std::string readBack =
         "the request may have reached the service: read it back before trying again";
-    const XmlRpcError down =
-        XmlRpcError::TransportFailure("zarnRemoteAPI.deleteIscsiLun", "refused");
-    const XmlRpcError dropped = XmlRpcError::NoAnswer("zarnRemoteAPI.deleteIscsiLun", "dropped");
+    const XmlRpcError down = XmlRpcError::Transport("zarnRemoteAPI.deleteIscsiLun", "refused");
+    const XmlRpcError dropped = XmlRpcError::Unanswered("zarnRemoteAPI.deleteIscsiLun", "dropped");
     const XmlRpcError status =
-        XmlRpcError::BadHttpStatus("zarnRemoteAPI.deleteIscsiLun", 500, "status 500");
+        XmlRpcError::HttpStatus("zarnRemoteAPI.deleteIscsiLun", 500, "status 500");
     const struct {
         const char* what;
         const XmlRpcError& error;

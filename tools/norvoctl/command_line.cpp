@@ -26,11 +26,23 @@ void AddSystem(CLI::App& sub, Arguments& args) {
     sub.add_option("SYSTEM", args.system, kSystemHelp)->required();
 }
 
-const CLI::Validator kSize(
-    [](std::string& text) {
-        return ParseSize(text) ? std::string() : "not a size: " + text + " (e.g. 10, 10GiB, 2TiB)";
-    },
-    "SIZE");
+// --size is read once, into the number of bytes the command sends: a text
+// that is no size stops the command line, so a command never sees a size the
+// user did not give.
+void AddSize(CLI::App& sub, Arguments& args, const char* description) {
+    sub.add_option_function<std::string>(
+           "--size",
+           [&args](const std::string& text) {
+               args.size = ParseSize(text);
+               if (!args.size) {
+                   throw CLI::ValidationError("--size",
+                                              "not a size: " + text + " (e.g. 10, 10GiB, 2TiB)");
+               }
+           },
+           description)
+        ->type_name("TEXT:SIZE")
+        ->required();
+}
 
 void AddLunCommands(CLI::App& app, Arguments& args, Command& command) {
     CLI::App* lun = app.add_subcommand("lun", "create, resize, delete, map and unmap iSCSI LUNs");
@@ -40,9 +52,7 @@ void AddLunCommands(CLI::App& app, Arguments& args, Command& command) {
     AddSystem(*create, args);
     create->add_option("NAME", args.name, "the LUN's name, unique, at most 128 bytes")->required();
     create->add_option("--pool", args.pool, "the pool that holds it")->required();
-    create->add_option("--size", args.size, "its size: GiB, or a number with GiB or TiB after it")
-        ->required()
-        ->check(kSize);
+    AddSize(*create, args, "its size: GiB, or a number with GiB or TiB after it");
     create->add_flag("--thin", args.thin, "thin provisioning (default thick)");
     create->add_option("--sector", args.sector, "sector size of a block-based LUN")
         ->capture_default_str()
@@ -54,9 +64,7 @@ void AddLunCommands(CLI::App& app, Arguments& args, Command& command) {
         Subcommand(*lun, "resize", "resize a LUN (EditIscsiLunCapacity)", command, ResizeLun);
     AddSystem(*resize, args);
     resize->add_option("LUN", args.lun, "the LUN's index or name")->required();
-    resize->add_option("--size", args.size, "the new size: GiB, or with GiB or TiB after it")
-        ->required()
-        ->check(kSize);
+    AddSize(*resize, args, "the new size: GiB, or with GiB or TiB after it");
 
     CLI::App* remove =
         Subcommand(*lun, "delete", "delete a LUN (DeleteIscsiLun)", command, DeleteLun);

@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,8 @@ struct Arguments {
     std::string target;  // index or name
     std::string name;    // of a new LUN or target
     std::string pool;
-    std::string size;  // checked by ParseSize
-    std::string file;  // path of a file-based LUN
+    std::optional<uint64_t> size;  // bytes, as --size gave them
+    std::string file;              // path of a file-based LUN
     uint32_t sector = 512;
     bool thin = false;
     std::string iqn;

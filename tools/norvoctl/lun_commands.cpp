@@ -57,7 +57,7 @@ Result CreateLun(Session& session, const Arguments& args) {
     request.lunPath = args.file;
     request.poolID = args.pool;
     request.isThinProvision = args.thin;
-    request.lunCapacity = ParseSize(args.size).value_or(0);
+    request.lunCapacity = args.size.value();
     request.sectorSize = args.sector;
     const uint32_t lunIndex =
         AttemptWrite("creating LUN \"" + args.name + "\" in " + args.pool + " of " + system,
@@ -75,7 +75,7 @@ Result ResizeLun(Session& session, const Arguments& args) {
     norvo::Norvo& client = session.Client(nas);
     norvo::LunInfo lun = FindLun(client, args.lun, system);
     const uint64_t previous = lun.lunCapacity;
-    lun.lunCapacity = ParseSize(args.size).value_or(0);
+    lun.lunCapacity = args.size.value();
     AttemptWrite("resizing " + Describe(lun) + " to " + Size(lun.lunCapacity),
                  [&] { client.EditIscsiLunCapacity(lun); });
     const norvo::LunInfo after = ReadBack(client, lun.lunIndex);

@@ -324,11 +324,11 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     const std::string prefix = method + ": ";
     if (!exchange.headerError.empty()) {
         throw exchange.headerTooLarge
-            ? XmlRpcError::TooLarge(method, prefix + exchange.headerError)
-            : XmlRpcError::Malformed(method, prefix + exchange.headerError);
+            ? XmlRpcError::ReplyTooLarge(method, prefix + exchange.headerError)
+            : XmlRpcError::MalformedReply(method, prefix + exchange.headerError);
     }
     if (exchange.tooLarge) {
-        throw XmlRpcError::TooLarge(
+        throw XmlRpcError::ReplyTooLarge(
             method, prefix + "the reply is too large: it passed the limit of " +
                         std::to_string(kReplySizeLimit) + " bytes of XML and was refused");
     }
@@ -338,10 +338,9 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     // A final status arrived, so the exchange itself worked up to there. An
     // interim one (100 Continue) says nothing of how the exchange ended.
     if (exchange.refusedStatus || (exchange.status >= 200 && exchange.status != 200)) {
-        throw XmlRpcError::BadHttpStatus(method, static_cast<int>(exchange.status),
-                                         prefix +
-                                             "the management service answered with HTTP status " +
-                                             std::to_string(exchange.status));
+        throw XmlRpcError::HttpStatus(method, static_cast<int>(exchange.status),
+                                      prefix + "the management service answered with HTTP status " +
+                                          std::to_string(exchange.status));
     }
     if (result == CURLE_OK && exchange.status == 200) {
         return;
@@ -357,7 +356,7 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     // A head curl itself cannot read (a negative Content-Length, a broken
     // status line) came from the service: a malformed reply.
     if (result == CURLE_WEIRD_SERVER_REPLY) {
-        throw XmlRpcError::Malformed(
+        throw XmlRpcError::MalformedReply(
             method, prefix + "the reply's HTTP head is malformed (curl: " + why + ")");
     }
     const std::string text = prefix + "the HTTP exchange with the management service at " +
@@ -367,8 +366,8 @@ void HttpTransport::Post(const std::string& method, const std::string& body, Con
     // the call may be made again as it is.
     long requestBytes = 0;
     curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
-    throw requestBytes > 0 ? XmlRpcError::NoAnswer(method, text)
-                           : XmlRpcError::TransportFailure(method, text);
+    throw requestBytes > 0 ? XmlRpcError::Unanswered(method, text)
+                           : XmlRpcError::Transport(method, text);
 }
 
 }  // namespace zarn::norvo::xmlrpc

@@ -548,7 +548,7 @@ ReplyParser::~ReplyParser() {
 }
 
 void ReplyParser::Fail(const std::string& what) const {
-    throw XmlRpcError::Malformed(
+    throw XmlRpcError::MalformedReply(
         method, method + ": malformed reply at line " +
                     std::to_string(XML_GetCurrentLineNumber(state->xml)) + ", column " +
                     std::to_string(XML_GetCurrentColumnNumber(state->xml) + 1) + ": " + what);
@@ -659,9 +659,9 @@ void ReplyParser::CheckFault() {
 
 Value ReplyParser::Result() const {
     if (fault) {
-        throw XmlRpcError::FaultReply(method, faultCode, faultString,
-                                      method + ": the service answered with XML-RPC fault " +
-                                          std::to_string(faultCode) + ": " + faultString);
+        throw XmlRpcError::Fault(method, faultCode, faultString,
+                                 method + ": the service answered with XML-RPC fault " +
+                                     std::to_string(faultCode) + ": " + faultString);
     }
     return Value(state->doc, state->result);
 }
