@@ -14,6 +14,7 @@
 #include <norvo/iscsi.h>
 #include <norvo/lun.h>
 #include <norvo/norvo_interface.h>
+#include <norvo/system.h>
 
 #include "bench_clients.h"
 #include "paired.h"
@@ -79,6 +80,24 @@ void GetLunInfo(benchmark::State& state) {
                 raw::Lun lun = raw::WalkLunInfo(
                     raw.Call(wire::kGetLunInfo, raw::ReadParams(1, {Int(kLunIndex)})));
                 benchmark::DoNotOptimize(lun);
+            });
+    });
+}
+
+void GetSystemInfo(benchmark::State& state) {
+    Guarded(state, [&] {
+        norvo::Norvo& ours = OurClient(1);
+        raw::Client& raw = RawClient();
+        Paired(
+            state, 1,
+            [&] {
+                norvo::SystemInfo info = ours.GetSystemInfo();
+                benchmark::DoNotOptimize(info);
+            },
+            [&] {
+                raw::System info =
+                    raw::WalkSystemInfo(raw.Call(wire::kGetSystemInfo, raw::ReadParams(1)));
+                benchmark::DoNotOptimize(info);
             });
     });
 }
@@ -205,6 +224,7 @@ void ListSizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(GetLunInfo)->Name("GetLunInfo")->Apply(PerCall);
+BENCHMARK(GetSystemInfo)->Name("GetSystemInfo")->Apply(PerCall);
 BENCHMARK(InitRelease)->Name("InitRelease")->Apply(PerCall);
 BENCHMARK(CreateLun)->Name("CreateLun")->Apply(PerCall);
 BENCHMARK(GetLunList)->Name("GetLunList")->Apply(ListSizes);
