@@ -50,8 +50,7 @@ NorvoClient::~NorvoClient() = default;
 Value NorvoClient::Send(const Request& request) {
     const std::string body = WriteCall(request.method, request.params);
     ReplyParser parser(request.method);
-    rpcClient->Post(request.method, body, request.connection,
-                    request.timeLimitMs + kTransportGraceMs, parser);
+    rpcClient->Post(request.method, body, request.timeLimitMs + kTransportGraceMs, parser);
     parser.Finish();
     return parser.Result();
 }
@@ -82,7 +81,7 @@ Request NorvoClient::Read(const char* methodName, std::initializer_list<Value> o
 Request NorvoClient::Read(const char* methodName, const RequestParams& own) const {
     return {methodName,
             Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own),
-            HttpTransport::Connection::Kept, options.timeoutMs};
+            options.timeoutMs};
 }
 
 Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> own) const {
@@ -92,14 +91,14 @@ Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> 
 Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> own,
                            int32_t timeLimitMs) const {
     return {methodName, Frame({clientID, options.queryFlag, timeLimitMs}, RequestKind::Write, own),
-            HttpTransport::Connection::Fresh, timeLimitMs};
+            timeLimitMs};
 }
 
 Request NorvoClient::Registration(const char* methodName,
                                   std::initializer_list<Value> params) const {
     RequestParams own;
     own.assign(params.begin(), params.end());
-    return {methodName, own, HttpTransport::Connection::Fresh, options.timeoutMs};
+    return {methodName, own, options.timeoutMs};
 }
 
 // --- Registration ---
@@ -112,7 +111,34 @@ void NorvoClient::Init() {
         method::kInit, {String(connection.host), Int(connection.port),
                         Int(static_cast<int32_t>(connection.protocol)), Int(options.timeoutMs)}));
     clientID                   = reply.Get("clientID").ToInt();
-    Login();
+    try {
+        Login();
+    } catch (...) {
+        // A client that failed its set-up is destroyed or set up anew by its
+        // caller, and a registration left behind would count against the
+        // service's limit for every program on the host until it restarts.
+        ReleaseAfterFailedLogin();
+        throw;
+    }
+}
+
+void NorvoClient::ReleaseAfterFailedLogin() noexcept {
+    try {
+        ReleaseRegistration();
+    } catch (const std::exception&) {
+        LOG(ERROR) << "NORVO client shutdown operation failed.";
+    }
+    clientID = -1;
+}
+
+bool NorvoClient::ReleaseRegistration() {
+    // Release answers with a bare int, not a struct with a result code.
+    const int32_t result =
+        XmlRpcValue(Send(Registration(method::kRelease, {Int(clientID)})), std::string()).ToInt();
+    if (result != 0) {
+        LOG(ERROR) << "NORVO client shutdown operation failed.";
+    }
+    return result == 0;
 }
 
 void NorvoClient::Login() {
@@ -124,13 +150,8 @@ void NorvoClient::Release() {
     if (clientID < 0) {
         throw Exception("The client has been shutdown.");
     }
-    // Release answers with a bare int, not a struct with a result code.
-    const int32_t result =
-        XmlRpcValue(Send(Registration(method::kRelease, {Int(clientID)})), std::string()).ToInt();
-    if (result == 0) {
+    if (ReleaseRegistration()) {
         clientID = -1;
-    } else {
-        LOG(ERROR) << "NORVO client shutdown operation failed.";
     }
 }
 
