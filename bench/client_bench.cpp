@@ -105,8 +105,8 @@ void GetSystemInfo(benchmark::State& state) {
 // --- Registration: init, login, release ---
 
 // State-changing requests go out on a connection of their own, closed
-// afterwards, on both sides: the client library sends registration and
-// every write that way, so that a request reaches the service at most once.
+// afterwards, on both sides: the client library sends every request that
+// way, and raw xmlrpc-c keeps its connection for reads only.
 xmlrpc_c::value Fresh(const std::string& method, const xmlrpc_c::paramList& params) {
     return raw::Client().Call(method, params);
 }
@@ -139,8 +139,9 @@ void InitRelease(benchmark::State& state) {
     });
 }
 
-// --- LUN creation: the duplicate check and the space check over the kept
-// connection, the create over a fresh one ---
+// --- LUN creation: the duplicate check, the space check and the create (raw
+// xmlrpc-c: the checks over its kept connection, the create over a fresh
+// one) ---
 
 void RawCreateLun(raw::Client& raw, const norvo::LunInfo& request) {
     const int32_t id = kCreateCheckListSize;
