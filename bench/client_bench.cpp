@@ -64,42 +64,42 @@ raw::IscsiAll RawIscsiAllInfo(raw::Client& raw, int32_t size) {
     return raw::WalkIscsiAllInfo(raw.Call(wire::kGetIscsiAllInfo, raw::ReadParams(size)));
 }
 
-// --- A small read ---
+// --- Small reads ---
 
-void GetLunInfo(benchmark::State& state) {
+// One small read of each side, `ours` on the client of lists of one entry.
+template <class Ours, class Raw>
+void SmallRead(benchmark::State& state, Ours ours, Raw rawRead) {
     Guarded(state, [&] {
-        norvo::Norvo& ours = OurClient(1);
+        norvo::Norvo& client = OurClient(1);
         raw::Client& raw = RawClient();
         Paired(
             state, 1,
             [&] {
-                norvo::LunInfo lun = ours.GetLunInfo(kLunIndex);
-                benchmark::DoNotOptimize(lun);
+                auto record = ours(client);
+                benchmark::DoNotOptimize(record);
             },
             [&] {
-                raw::Lun lun = raw::WalkLunInfo(
-                    raw.Call(wire::kGetLunInfo, raw::ReadParams(1, {Int(kLunIndex)})));
-                benchmark::DoNotOptimize(lun);
+                auto record = rawRead(raw);
+                benchmark::DoNotOptimize(record);
             });
     });
 }
 
+void GetLunInfo(benchmark::State& state) {
+    SmallRead(
+        state, [](norvo::Norvo& ours) { return ours.GetLunInfo(kLunIndex); },
+        [](raw::Client& raw) {
+            return raw::WalkLunInfo(
+                raw.Call(wire::kGetLunInfo, raw::ReadParams(1, {Int(kLunIndex)})));
+        });
+}
+
 void GetSystemInfo(benchmark::State& state) {
-    Guarded(state, [&] {
-        norvo::Norvo& ours = OurClient(1);
-        raw::Client& raw = RawClient();
-        Paired(
-            state, 1,
-            [&] {
-                norvo::SystemInfo info = ours.GetSystemInfo();
-                benchmark::DoNotOptimize(info);
-            },
-            [&] {
-                raw::System info =
-                    raw::WalkSystemInfo(raw.Call(wire::kGetSystemInfo, raw::ReadParams(1)));
-                benchmark::DoNotOptimize(info);
-            });
-    });
+    SmallRead(
+        state, [](norvo::Norvo& ours) { return ours.GetSystemInfo(); },
+        [](raw::Client& raw) {
+            return raw::WalkSystemInfo(raw.Call(wire::kGetSystemInfo, raw::ReadParams(1)));
+        });
 }
 
 // --- Registration: init, login, release ---

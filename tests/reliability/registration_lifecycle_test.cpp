@@ -94,11 +94,27 @@ class OtherProgram {
     int32_t id = -1;
 };
 
+// A simulator that logs every call (not quiet) and can be started again: a
+// new process, which knows no registration and hands out identifiers from 0.
+class RegistrationLifecycleTest : public ::testing::Test {
+  protected:
+    void StartService() { service.emplace(ExampleState(), std::vector<std::string>{}); }
+
+    // The registry's client for a NAS of its own at `address`, after one read.
+    norvo::Norvo& ReadingClient(const std::string& address) {
+        norvo::Norvo& client = dorvi::GetNorvo(NasAt(address));
+        client.GetSystemInfo();
+        return client;
+    }
+
+    std::optional<RunningSimulator> service;
+};
+
 // More refused logins than the service has room for open registrations
 // (1024): every one is released, and a good NAS still gets in.
-TEST(RegistrationLifecycleTest, RefusedLoginsLeaveNoRegistrationOpen) {
+TEST_F(RegistrationLifecycleTest, RefusedLoginsLeaveNoRegistrationOpen) {
     constexpr int kRefusedLogins = 1100;
-    RunningSimulator simulator(ExampleState(), {});
+    StartService();
     const dorvi::Nas wrong = NasAt("lifecycle-wrong", kWrongStoredPassword);
     for (int i = 0; i < kRefusedLogins; ++i) {
         try {
@@ -112,8 +128,8 @@ TEST(RegistrationLifecycleTest, RefusedLoginsLeaveNoRegistrationOpen) {
     EXPECT_EQ(dorvi::GetNorvo(NasAt("lifecycle-right")).GetSystemInfo().serialNumber,
               ExampleState()["system"]["serialNumber"].get<std::string>());
     dorvi::ReleaseNorvoClients();
-    EXPECT_EQ(Summary(simulator), "registrations: " + std::to_string(kRefusedLogins + 1) +
-                                      " made, " + std::to_string(kRefusedLogins + 1) + " released");
+    EXPECT_EQ(Summary(*service), "registrations: " + std::to_string(kRefusedLogins + 1) +
+                                     " made, " + std::to_string(kRefusedLogins + 1) + " released");
 }
 
 // The client reads while the service goes down and comes back. The restarted
@@ -121,18 +137,16 @@ TEST(RegistrationLifecycleTest, RefusedLoginsLeaveNoRegistrationOpen) {
 // our old one, before our next call: that call must register anew instead.
 // The other program does not log in at first, so any call of ours on its
 // registration would show as a refusal in the service's log.
-TEST(RegistrationLifecycleTest, ABusyClientRecoversFromARestartOnARegistrationOfItsOwn) {
+TEST_F(RegistrationLifecycleTest, ABusyClientRecoversFromARestartOnARegistrationOfItsOwn) {
     const dorvi::Nas nas = NasAt("lifecycle-restart");
-    std::optional<RunningSimulator> service(std::in_place, ExampleState(),
-                                            std::vector<std::string>{});
-    norvo::Norvo& client = dorvi::GetNorvo(nas);
-    client.GetSystemInfo();
+    StartService();
+    norvo::Norvo& client = ReadingClient(nas.connectionInfo.MasterIP);
     EXPECT_EQ(service->Process().Stop(SIGTERM), 0);
     for (int call = 0; call < 3; ++call) {
         EXPECT_THROW(dorvi::GetNorvo(nas).GetSystemInfo(), norvo::XmlRpcError);
     }
 
-    service.emplace(ExampleState(), std::vector<std::string>{});
+    StartService();
     OtherProgram other;
     ASSERT_EQ(other.Register(), 0);
     EXPECT_EQ(&dorvi::GetNorvo(nas), &client);
@@ -151,16 +165,13 @@ TEST(RegistrationLifecycleTest, ABusyClientRecoversFromARestartOnARegistrationOf
 // names no registration at the new service. A read is answered at once on a
 // new registration; after one more restart a write fails once with the
 // service's refusal, and the next call works.
-TEST(RegistrationLifecycleTest, ARestartBetweenTwoCallsIsNoticedByTheServicesAnswer) {
-    const dorvi::Nas nas = NasAt("lifecycle-unseen");
-    std::optional<RunningSimulator> service(std::in_place, ExampleState(),
-                                            std::vector<std::string>{});
-    norvo::Norvo& client = dorvi::GetNorvo(nas);
-    client.GetSystemInfo();
+TEST_F(RegistrationLifecycleTest, ARestartBetweenTwoCallsIsNoticedByTheServicesAnswer) {
+    StartService();
+    norvo::Norvo& client = ReadingClient("lifecycle-unseen");
 
-    service.emplace(ExampleState(), std::vector<std::string>{});
+    StartService();
     EXPECT_NO_THROW(client.GetSystemInfo());
-    service.emplace(ExampleState(), std::vector<std::string>{});
+    StartService();
     try {
         client.DeleteIscsiLun(3);
         ADD_FAILURE() << "a write on a lost registration succeeded";
