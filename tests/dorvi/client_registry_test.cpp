@@ -285,6 +285,27 @@ TEST_F(ClientRegistryTest, ARegistrationTheServiceNoLongerHasIsMadeAnew) {
     }
 }
 
+// Asked again once, never more: a read the new registration cannot answer
+// either fails with that answer.
+TEST_F(ClientRegistryTest, AReadIsAskedAgainOnlyOnce) {
+    service.Script(kInit, {Answer::Ok({{"clientID", Int(61)}}), Answer::Ok({{"clientID", Int(62)}}),
+                           Answer::Ok({{"clientID", Int(63)}})});
+    norvo::Norvo& client = GetNorvo(MakeNas("reg-once-more"));
+    service.ClearRequests();
+    service.Script(kGetPoolInfo, {NoRegistration(61), NoRegistration(62), PoolReply("p1")});
+    try {
+        client.GetPoolInfo("p1");
+        ADD_FAILURE() << "no exception";
+    } catch (const norvo::NorvoException& e) {
+        EXPECT_EQ(e.what(), std::string("zarnRemoteAPI.getPoolInfo FAILED: The client identifier "
+                                        "62 names no registration. (1)"));
+    }
+    EXPECT_EQ(client.GetPoolInfo("p1").poolID, "p1");
+    EXPECT_EQ(Calls(service),
+              (std::vector<std::string>{"getPoolInfo(61)", "init", "login(62)", "getPoolInfo(62)",
+                                        "init", "login(63)", "getPoolInfo(63)"}));
+}
+
 // Any other refusal is the service answering for a registration it has.
 TEST_F(ClientRegistryTest, OtherRefusalsKeepTheRegistration) {
     service.Script(kInit, Answer::Ok({{"clientID", Int(41)}}));
