@@ -14,6 +14,7 @@
 #include <norvo/iscsi.h>
 #include <norvo/lun.h>
 #include <norvo/norvo_interface.h>
+#include <norvo/system.h>
 
 #include "bench_clients.h"
 #include "paired.h"
@@ -63,31 +64,49 @@ raw::IscsiAll RawIscsiAllInfo(raw::Client& raw, int32_t size) {
     return raw::WalkIscsiAllInfo(raw.Call(wire::kGetIscsiAllInfo, raw::ReadParams(size)));
 }
 
-// --- A small read ---
+// --- Small reads ---
 
-void GetLunInfo(benchmark::State& state) {
+// One small read of each side, `ours` on the client of lists of one entry.
+template <class Ours, class Raw>
+void SmallRead(benchmark::State& state, Ours ours, Raw rawRead) {
     Guarded(state, [&] {
-        norvo::Norvo& ours = OurClient(1);
+        norvo::Norvo& client = OurClient(1);
         raw::Client& raw = RawClient();
         Paired(
             state, 1,
             [&] {
-                norvo::LunInfo lun = ours.GetLunInfo(kLunIndex);
-                benchmark::DoNotOptimize(lun);
+                auto record = ours(client);
+                benchmark::DoNotOptimize(record);
             },
             [&] {
-                raw::Lun lun = raw::WalkLunInfo(
-                    raw.Call(wire::kGetLunInfo, raw::ReadParams(1, {Int(kLunIndex)})));
-                benchmark::DoNotOptimize(lun);
+                auto record = rawRead(raw);
+                benchmark::DoNotOptimize(record);
             });
     });
+}
+
+void GetLunInfo(benchmark::State& state) {
+    SmallRead(
+        state, [](norvo::Norvo& ours) { return ours.GetLunInfo(kLunIndex); },
+        [](raw::Client& raw) {
+            return raw::WalkLunInfo(
+                raw.Call(wire::kGetLunInfo, raw::ReadParams(1, {Int(kLunIndex)})));
+        });
+}
+
+void GetSystemInfo(benchmark::State& state) {
+    SmallRead(
+        state, [](norvo::Norvo& ours) { return ours.GetSystemInfo(); },
+        [](raw::Client& raw) {
+            return raw::WalkSystemInfo(raw.Call(wire::kGetSystemInfo, raw::ReadParams(1)));
+        });
 }
 
 // --- Registration: init, login, release ---
 
 // State-changing requests go out on a connection of their own, closed
-// afterwards, on both sides: the client library sends registration and
-// every write that way, so that a request reaches the service at most once.
+// afterwards, on both sides: the client library sends every request that
+// way, and raw xmlrpc-c keeps its connection for reads only.
 xmlrpc_c::value Fresh(const std::string& method, const xmlrpc_c::paramList& params) {
     return raw::Client().Call(method, params);
 }
@@ -120,8 +139,9 @@ void InitRelease(benchmark::State& state) {
     });
 }
 
-// --- LUN creation: the duplicate check and the space check over the kept
-// connection, the create over a fresh one ---
+// --- LUN creation: the duplicate check, the space check and the create (raw
+// xmlrpc-c: the checks over its kept connection, the create over a fresh
+// one) ---
 
 void RawCreateLun(raw::Client& raw, const norvo::LunInfo& request) {
     const int32_t id = kCreateCheckListSize;
@@ -205,6 +225,7 @@ void ListSizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(GetLunInfo)->Name("GetLunInfo")->Apply(PerCall);
+BENCHMARK(GetSystemInfo)->Name("GetSystemInfo")->Apply(PerCall);
 BENCHMARK(InitRelease)->Name("InitRelease")->Apply(PerCall);
 BENCHMARK(CreateLun)->Name("CreateLun")->Apply(PerCall);
 BENCHMARK(GetLunList)->Name("GetLunList")->Apply(ListSizes);

@@ -286,6 +286,19 @@ Pool WalkPoolInfo(const xmlrpc_c::value& reply) {
     return pool;
 }
 
+System WalkSystemInfo(const xmlrpc_c::value& reply) {
+    Env env;
+    xmlrpc_value* s = CheckedStruct(env, reply);
+    System system;
+    system.serialNumber = String(env, s, "serialNumber");
+    system.modelName = String(env, s, "modelName");
+    system.internalModelName = String(env, s, "internalModelName");
+    Elements(env, s, "controllers", [&](xmlrpc_value* controller) {
+        system.controllers.push_back(String(env, controller, "name"));
+    });
+    return system;
+}
+
 int32_t WalkInt(const xmlrpc_c::value& reply, const char* key) {
     Env env;
     return Int(env, CheckedStruct(env, reply), key);

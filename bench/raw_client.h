@@ -80,6 +80,13 @@ struct Pool {
     std::vector<RaidGroup> poolRaidInfo;
 };
 
+struct System {
+    std::string serialNumber;
+    std::string modelName;
+    std::string internalModelName;
+    std::vector<std::string> controllers;
+};
+
 // Raises xmlrpc-c's reply size limit as the client library does: the large
 // lists exceed the default 512 KiB.
 void RaiseReplyLimit();
@@ -114,6 +121,7 @@ Lun WalkLunInfo(const xmlrpc_c::value& reply);
 std::vector<Lun> WalkLunList(const xmlrpc_c::value& reply);
 IscsiAll WalkIscsiAllInfo(const xmlrpc_c::value& reply);
 Pool WalkPoolInfo(const xmlrpc_c::value& reply);
+System WalkSystemInfo(const xmlrpc_c::value& reply);
 int32_t WalkInt(const xmlrpc_c::value& reply, const char* key);
 
 }  // namespace zarn::bench::raw

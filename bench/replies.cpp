@@ -128,6 +128,16 @@ xmlrpc_c::value IscsiAllInfoReply(uint32_t count) {
                   {"targetListInfo", xmlrpc_c::value_array(targets)}});
 }
 
+xmlrpc_c::value SystemInfoReply() {
+    return Reply({
+        {"serialNumber", Str("ZN2024A0001")},
+        {"modelName", Str("ZN-4800")},
+        {"internalModelName", Str("ZN4800-R2")},
+        {"controllers", Array({xmlrpc_c::value_struct(Members{{"name", Str("SCA")}}),
+                               xmlrpc_c::value_struct(Members{{"name", Str("SCB")}})})},
+    });
+}
+
 xmlrpc_c::value PoolInfoReply() {
     const xmlrpc_c::value group =
         xmlrpc_c::value_struct(Members{{"memberID", Int(1)}, {"raidLevel", Int(5)}});
@@ -214,6 +224,9 @@ std::string ReplyXmlFor(const std::string& method, int32_t firstInt) {
     }
     if (method == wire::kGetLunList) {
         return ResponseXml(LunListReply(size));
+    }
+    if (method == wire::kGetSystemInfo) {
+        return ResponseXml(SystemInfoReply());
     }
     if (method == wire::kGetPoolInfo) {
         return ResponseXml(PoolInfoReply());

@@ -23,6 +23,8 @@ xmlrpc_c::value LunInfoReply();
 // {iscsiPortal, lunListInfo: [count LUNs], targetListInfo: [count targets]};
 // each target owns one LUN and has two initiators in its access list.
 xmlrpc_c::value IscsiAllInfoReply(uint32_t count);
+// The system identity: serial number, model names and two controllers.
+xmlrpc_c::value SystemInfoReply();
 // One pool in the full form, with room for any LUN.
 xmlrpc_c::value PoolInfoReply();
 // {enclosure: {poolList: [pools], raidList: [groups]}}: pool i is made of

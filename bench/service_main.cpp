@@ -77,6 +77,7 @@ int main() {
             cache.Get({wire::kCreateBlockBasedLun, size});
         }
         cache.Get({wire::kGetIscsiAllInfo, 1000});
+        cache.Get({wire::kGetSystemInfo, 1});
         std::printf("ready\n");
         std::fflush(stdout);
         server.Serve();

@@ -19,6 +19,7 @@ inline constexpr char kGetPoolInfo[] = "zarnRemoteAPI.getPoolInfo";
 inline constexpr char kCreateBlockBasedLun[] = "zarnRemoteAPI.createBlockBasedLunWithSector";
 inline constexpr char kGetIscsiAllInfo[] = "zarnRemoteAPI.getIscsiAllInfo";
 inline constexpr char kGetEnclosure[] = "zarnRemoteAPI.getEnclosure";
+inline constexpr char kGetSystemInfo[] = "zarnRemoteAPI.getSystemInfo";
 
 // The list sizes of the scenarios: 48000 LUNs is the largest list whose
 // reply stays under the 64 MiB limit of reply XML.

@@ -50,8 +50,9 @@ DORVI_EXPORT std::string GetString(const CmpiObjectPath& path, const char* key);
 // when the argument is missing or not a string.
 DORVI_EXPORT std::string GetString(const CmpiArgs& args, const char* name);
 
-// The array element as a string; empty for a null string. Throws CmpiStatus
-// when it cannot be read as a string.
+// The array element as a string; empty for a null element of a string array
+// (set to null or never set), told by its state before any value is read.
+// Throws CmpiStatus when it cannot be read as a string.
 DORVI_EXPORT std::string GetString(const CmpiArrayIdx& element);
 
 }  // namespace cmpi

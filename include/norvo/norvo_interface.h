@@ -60,15 +60,14 @@ namespace zarn::norvo {
 //                    range" (a pool's reserve ratio). The reply is unusable.
 //
 // Beside these only std::bad_alloc, when memory runs out. Nothing is retried
-// by the library, with one exception below. A caller that wants one type
-// catches Exception and std::exception.
+// by the client. A caller that wants one type catches Exception and
+// std::exception.
 //
-// Reads and writes. A read goes over the client's kept connection; when the
-// service had closed that connection without a word, the read is sent once
-// more on a new one (it may reach the service twice, which is harmless). A
-// write, and each registration request, goes out on a connection of its own
-// that is closed afterwards: it reaches the service at most once, and a
-// dropped connection fails the call (Unanswered) instead of sending it again.
+// Reads and writes. Every request, read, write or registration, goes out on
+// a connection of its own that has carried nothing before and is closed
+// after its answer: it reaches the service at most once, a dropped
+// connection fails the call (Unanswered) instead of sending it again, and no
+// response the service sent before the request can be taken for its answer.
 //
 // A client takes no lock: callers that share one between threads serialise
 // its calls. Operations other than Init and Release do not check the client
@@ -82,12 +81,14 @@ class NORVO_EXPORT Norvo {
     virtual ~Norvo();
 
     // --- Registration ---
-    // Both are sent like writes: at most once, on a connection of their own.
 
     // Registers with the management service (init), then logs in to the NAS
     // (login). Throws Exception "The client has been initialized." on an
-    // initialised client, sending nothing. When the login fails the client
-    // stays registered and initialised: Release releases it.
+    // initialised client, sending nothing. When the login fails (refused, or
+    // its exchange broken), the registration is released before the error
+    // reaches the caller, who gets the login's error as it was (a release
+    // that fails too is only logged), and the client is not initialised:
+    // Init may be called again.
     virtual void Init() = 0;
     // Ends the registration. Throws Exception "The client has been shutdown."
     // on a client that is not initialised, sending nothing; a reply that is no

@@ -59,7 +59,16 @@ std::string GetString(const CmpiArgs& args, const char* name) {
 }
 
 std::string GetString(const CmpiArrayIdx& element) {
-    const CmpiString value = element;
+    // The object manager marks a null element by its state alone and leaves
+    // its value as it was: the string an element held before it was set to
+    // null, or memory never written for one never set. Only the state may
+    // be read before the value.
+    const CmpiData data = element.getData();
+    const CMPIType type = data.getType();
+    if (data.isNullValue() && (type == CMPI_string || type == CMPI_chars)) {
+        return std::string();
+    }
+    const CmpiString value = data;
     return TextOf(value);
 }
 

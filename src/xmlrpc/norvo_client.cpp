@@ -50,8 +50,7 @@ NorvoClient::~NorvoClient() = default;
 Value NorvoClient::Send(const Request& request) {
     const std::string body = WriteCall(request.method, request.params);
     ReplyParser parser(request.method);
-    transport->Post(request.method, body, request.connection,
-                    request.timeLimitMs + kTransportGraceMs, parser);
+    transport->Post(request.method, body, request.timeLimitMs + kTransportGraceMs, parser);
     parser.Finish();
     return parser.Result();
 }
@@ -76,7 +75,7 @@ XmlRpcResponse NorvoClient::Check(const std::string& methodName, const Value& re
 Request NorvoClient::Read(const char* methodName, std::initializer_list<Value> own) const {
     return {methodName,
             Frame({clientID, options.queryFlag, options.timeoutMs}, RequestKind::Read, own),
-            HttpTransport::Connection::Kept, options.timeoutMs};
+            options.timeoutMs};
 }
 
 Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> own) const {
@@ -86,14 +85,14 @@ Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> 
 Request NorvoClient::Write(const char* methodName, std::initializer_list<Value> own,
                            int32_t timeLimitMs) const {
     return {methodName, Frame({clientID, options.queryFlag, timeLimitMs}, RequestKind::Write, own),
-            HttpTransport::Connection::Fresh, timeLimitMs};
+            timeLimitMs};
 }
 
 Request NorvoClient::Registration(const char* methodName,
                                   std::initializer_list<Value> params) const {
     RequestParams own;
     own.assign(params.begin(), params.end());
-    return {methodName, own, HttpTransport::Connection::Fresh, options.timeoutMs};
+    return {methodName, own, options.timeoutMs};
 }
 
 // --- Registration ---
@@ -106,7 +105,34 @@ void NorvoClient::Init() {
         method::kInit, {String(connection.host), Int(connection.port),
                         Int(static_cast<int32_t>(connection.protocol)), Int(options.timeoutMs)}));
     clientID                   = reply.Get("clientID").ToInt();
-    Login();
+    try {
+        Login();
+    } catch (...) {
+        // A client that failed its set-up is destroyed or set up anew by its
+        // caller, and a registration left behind would count against the
+        // service's limit for every program on the host until it restarts.
+        ReleaseAfterFailedLogin();
+        throw;
+    }
+}
+
+void NorvoClient::ReleaseAfterFailedLogin() noexcept {
+    try {
+        ReleaseRegistration();
+    } catch (const std::exception&) {
+        LOG(ERROR) << "NORVO client shutdown operation failed.";
+    }
+    clientID = -1;
+}
+
+bool NorvoClient::ReleaseRegistration() {
+    // Release answers with a bare int, not a struct with a result code.
+    const int32_t result =
+        XmlRpcValue(Send(Registration(method::kRelease, {Int(clientID)})), std::string()).ToInt();
+    if (result != 0) {
+        LOG(ERROR) << "NORVO client shutdown operation failed.";
+    }
+    return result == 0;
 }
 
 void NorvoClient::Login() {
@@ -118,13 +144,8 @@ void NorvoClient::Release() {
     if (clientID < 0) {
         throw Exception("The client has been shutdown.");
     }
-    // Release answers with a bare int, not a struct with a result code.
-    const int32_t result =
-        XmlRpcValue(Send(Registration(method::kRelease, {Int(clientID)})), std::string()).ToInt();
-    if (result == 0) {
+    if (ReleaseRegistration()) {
         clientID = -1;
-    } else {
-        LOG(ERROR) << "NORVO client shutdown operation failed.";
     }
 }
 

@@ -75,17 +75,23 @@ class NorvoClient final : public Norvo {
     void Login();
     // Refuses a LUN request (throws Exception) before anything is created.
     void ValidateLunCreation(const LunInfo& lun);
-    // Every request is made by one of these three, which decide its frame,
-    // its connection and its time limit; the call site names which.
-    // A read: framed with the query flag, over the kept connection.
+    // Sends release for clientID; false (logged) when the service refuses.
+    bool ReleaseRegistration();
+    // Releases the registration of a failed Init, whatever comes back, and
+    // leaves the client shut down.
+    void ReleaseAfterFailedLogin() noexcept;
+    // Every request is made by one of these three, which decide its frame
+    // and its time limit; the call site names which. Each goes out once, on
+    // a connection of its own.
+    // A read: framed with the query flag.
     Request Read(const char* methodName, std::initializer_list<Value> own = {}) const;
-    // A write: framed without the query flag, at most once on a connection of
-    // its own, with the client's time limit or its own.
+    // A write: framed without the query flag, with the client's time limit
+    // or its own.
     Request Write(const char* methodName, std::initializer_list<Value> own) const;
     Request Write(const char* methodName, std::initializer_list<Value> own,
                   int32_t timeLimitMs) const;
-    // Init and release: their own parameters, no frame, at most once like a
-    // write (login is a framed write).
+    // Init and release: their own parameters, no frame (login is a framed
+    // write).
     Request Registration(const char* methodName, std::initializer_list<Value> params) const;
 
     // Sends one request and returns the reply's value as it came.

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "xmlrpc/wire/http_transport.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc {
@@ -29,14 +28,12 @@ RequestParams Frame(const FrameSettings& settings, RequestKind kind, const Reque
 RequestParams Frame(const FrameSettings& settings, RequestKind kind,
                     std::initializer_list<Value> own = {});
 
-// One request as it goes out: what it asks and how it travels. A read goes
-// over the kept connection and may be sent again on a new one when the
-// service had closed that; anything that changes state at the service goes
-// over a connection of its own, so that it reaches the service at most once.
+// One request as it goes out: what it asks and how long the service has.
+// Every request, read or write, travels at most once on a connection of its
+// own (HttpTransport).
 struct Request {
     const char* method;
     RequestParams params;
-    HttpTransport::Connection connection;
     int32_t timeLimitMs;  // the service's; the transport waits a grace period more
 };
 

@@ -127,17 +127,47 @@ TEST_F(NorvoClientTest, MalformedInitRepliesLeaveTheClientShutDown) {
     }
 }
 
-TEST_F(NorvoClientTest, FailedLoginLeavesTheClientRegistered) {
-    service.Script("zarnRemoteAPI.init", Answer::Ok({{"clientID", Int(4)}}));
-    service.Script("zarnRemoteAPI.login", Answer::Failure(3, "bad credentials"));
-    auto client = NewClient();
-    const std::string message = ErrorOf([&] { client->Init(); });
-    EXPECT_EQ(message, "zarnRemoteAPI.login FAILED: bad credentials (3)");
-    EXPECT_EQ(message.find("s3cret"), std::string::npos);
-    EXPECT_EQ(ErrorOf([&] { client->Init(); }), "The client has been initialized.");
-    client->Release();
-    EXPECT_EQ(service.Requests("zarnRemoteAPI.release").back().Frame(),
-              "zarnRemoteAPI.release(int 4)");
+struct FailedLogin {
+    const char* what;
+    Answer login;
+    Answer release;
+    std::string error;  // the whole of what() Init throws
+};
+
+// Whatever ends the login, the registration is released before the login's
+// error reaches the caller, and that error is the one it gets, also when the
+// release fails as well; the client can register again.
+TEST_F(NorvoClientTest, AFailedLoginReleasesTheRegistrationAndReportsItsOwnError) {
+    const std::string refused = "zarnRemoteAPI.login FAILED: bad credentials (3)";
+    const std::vector<FailedLogin> cases = {
+        {"refused", Answer::Failure(3, "bad credentials"), Answer::Value(Int(0)), refused},
+        {"refused, the release too", Answer::Failure(3, "bad credentials"), Answer::Value(Int(1)),
+         refused},
+        {"refused, the release dropped", Answer::Failure(3, "bad credentials"), Answer::Drop(),
+         refused},
+        {"dropped", Answer::Drop(), Answer::Value(Int(0)),
+         "zarnRemoteAPI.login: the HTTP exchange with the management service at "
+         "http://127.0.0.1:11169/zarnremoteapi.rem failed: Empty reply from server"},
+    };
+    for (const FailedLogin& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.ClearRequests();
+        service.Script("zarnRemoteAPI.init", Answer::Ok({{"clientID", Int(4)}}));
+        service.Script("zarnRemoteAPI.login", c.login);
+        service.Script("zarnRemoteAPI.release", c.release);
+        auto client = NewClient();
+        const std::string message = ErrorOf([&] { client->Init(); });
+        EXPECT_EQ(message, c.error);
+        EXPECT_EQ(message.find("s3cret"), std::string::npos);
+        const auto releases = service.Requests("zarnRemoteAPI.release");
+        ASSERT_EQ(releases.size(), 1u);
+        EXPECT_EQ(releases[0].Frame(), "zarnRemoteAPI.release(int 4)");
+        // Shut down: nothing more to release, and Init registers anew.
+        EXPECT_EQ(ErrorOf([&] { client->Release(); }), "The client has been shutdown.");
+        service.Script("zarnRemoteAPI.login", Answer::Ok());
+        client->Init();
+        EXPECT_EQ(service.Requests("zarnRemoteAPI.init").size(), 2u);
+    }
 }
 
 struct ExchangeFailure {

@@ -7,6 +7,7 @@
 
 #include <CmpiObjectPath.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -152,12 +153,18 @@ TEST_F(ClientRegistryTest, AFailedInitKeepsNothingAndTheNextCallTriesAgain) {
 }
 
 TEST_F(ClientRegistryTest, AFailedLoginKeepsNothingEither) {
+    service.Script(kInit, {Answer::Ok({{"clientID", Int(8)}}), Answer::Ok({{"clientID", Int(9)}})});
     service.Script(kLogin, {Answer::Failure(-2, "login refused"), Answer::Ok()});
     const Nas nas = MakeNas("reg-login-fails");
     EXPECT_THROW(GetNorvo(nas), norvo::NorvoException);
+    // The refused registration was released before the error came out.
+    const std::vector<Request> releases = service.Requests(kRelease);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(IntParam(releases[0], 0), 8);
     GetNorvo(nas);
     EXPECT_EQ(service.Requests(kInit).size(), 2u);
     EXPECT_EQ(service.Requests(kLogin).size(), 2u);
+    EXPECT_EQ(service.Requests(kRelease).size(), 1u);
 }
 
 TEST_F(ClientRegistryTest, ThePasswordReachesNoLogLineOrMessage) {
@@ -180,6 +187,138 @@ TEST_F(ClientRegistryTest, ThePasswordReachesNoLogLineOrMessage) {
         EXPECT_EQ(text.find(kClearPassword), std::string::npos) << text;
         EXPECT_EQ(text.find(kStoredPassword), std::string::npos) << text;
     }
+}
+
+// --- A registration the service no longer has ---
+
+constexpr char kGetPoolInfo[] = "zarnRemoteAPI.getPoolInfo";
+constexpr char kDeleteLun[] = "zarnRemoteAPI.deleteIscsiLun";
+
+Answer PoolReply(const std::string& poolID) {
+    return Answer::Ok({{"poolID", zarn::testing::Str(poolID)},
+                       {"poolCapacity", zarn::testing::Str("1099511627776")},
+                       {"poolFreesize", zarn::testing::Str("549755813888")},
+                       {"poolOwner", zarn::testing::Str("SCA")},
+                       {"poolStatus", Int(0)},
+                       {"lunMetaReserveRatio", zarn::testing::Str("0.25")}});
+}
+
+Answer NoRegistration(int id) {
+    return Answer::Failure(
+        1, "The client identifier " + std::to_string(id) + " names no registration.");
+}
+
+// The frames of the calls since the last ClearRequests, init and login
+// included, as "method(first int)": whose registration each one used.
+std::vector<std::string> Calls(const zarn::testing::FakeService& service) {
+    std::vector<std::string> calls;
+    for (const Request& request : service.Requests()) {
+        const std::string name = request.method.substr(request.method.find('.') + 1);
+        calls.push_back(name == "init" ? name
+                                       : name + "(" + std::to_string(IntParam(request, 0)) + ")");
+    }
+    return calls;
+}
+
+struct LostRegistration {
+    const char* what;
+    std::function<void(norvo::Norvo&)> call;  // the call that meets `failure`
+    Answer failure;
+    const char* method;              // of that call
+    bool answered;                   // the call itself succeeds in the end
+    std::vector<std::string> calls;  // what the service saw, the next read included
+};
+
+// Registered as 31, the service then answers as one that restarted (code 1)
+// or cannot be reached; the next registration is 32. No release is ever
+// sent for 31, and the registry's reference stays the same.
+TEST_F(ClientRegistryTest, ARegistrationTheServiceNoLongerHasIsMadeAnew) {
+    const auto read = [](norvo::Norvo& c) { c.GetPoolInfo("p1"); };
+    const auto write = [](norvo::Norvo& c) { c.DeleteIscsiLun(3); };
+    const std::vector<LostRegistration> cases = {
+        {"a read answered 'no registration' is asked again once",
+         read,
+         NoRegistration(31),
+         kGetPoolInfo,
+         true,
+         {"getPoolInfo(31)", "init", "login(32)", "getPoolInfo(32)", "getPoolInfo(32)"}},
+        {"a write answered 'no registration' fails and is not sent again",
+         write,
+         NoRegistration(31),
+         kDeleteLun,
+         false,
+         {"deleteIscsiLun(31)", "init", "login(32)", "getPoolInfo(32)"}},
+        {"a read the service dropped fails, then registers anew",
+         read,
+         Answer::Drop(),
+         kGetPoolInfo,
+         false,
+         {"getPoolInfo(31)", "init", "login(32)", "getPoolInfo(32)"}},
+        {"a write the service dropped fails, then registers anew",
+         write,
+         Answer::Drop(),
+         kDeleteLun,
+         false,
+         {"deleteIscsiLun(31)", "init", "login(32)", "getPoolInfo(32)"}},
+    };
+    int round = 0;
+    for (const LostRegistration& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Nas nas = MakeNas("reg-lost-" + std::to_string(++round));
+        service.Script(kInit,
+                       {Answer::Ok({{"clientID", Int(31)}}), Answer::Ok({{"clientID", Int(32)}})});
+        service.Script(kGetPoolInfo, {});
+        service.Script(kDeleteLun, {});
+        norvo::Norvo& client = GetNorvo(nas);
+        service.ClearRequests();
+        service.Script(c.method, {c.failure, c.method == std::string(kGetPoolInfo) ? PoolReply("p1")
+                                                                                   : Answer::Ok()});
+        if (c.answered) {
+            EXPECT_NO_THROW(c.call(client));
+        } else {
+            EXPECT_ANY_THROW(c.call(client));
+        }
+        service.Script(kGetPoolInfo, PoolReply("p1"));
+        EXPECT_EQ(&GetNorvo(nas), &client);
+        EXPECT_EQ(client.GetPoolInfo("p1").poolID, "p1");
+        EXPECT_EQ(Calls(service), c.calls);
+    }
+}
+
+// Asked again once, never more: a read the new registration cannot answer
+// either fails with that answer.
+TEST_F(ClientRegistryTest, AReadIsAskedAgainOnlyOnce) {
+    service.Script(kInit, {Answer::Ok({{"clientID", Int(61)}}), Answer::Ok({{"clientID", Int(62)}}),
+                           Answer::Ok({{"clientID", Int(63)}})});
+    norvo::Norvo& client = GetNorvo(MakeNas("reg-once-more"));
+    service.ClearRequests();
+    service.Script(kGetPoolInfo, {NoRegistration(61), NoRegistration(62), PoolReply("p1")});
+    try {
+        client.GetPoolInfo("p1");
+        ADD_FAILURE() << "no exception";
+    } catch (const norvo::NorvoException& e) {
+        EXPECT_EQ(e.what(), std::string("zarnRemoteAPI.getPoolInfo FAILED: The client identifier "
+                                        "62 names no registration. (1)"));
+    }
+    EXPECT_EQ(client.GetPoolInfo("p1").poolID, "p1");
+    EXPECT_EQ(Calls(service),
+              (std::vector<std::string>{"getPoolInfo(61)", "init", "login(62)", "getPoolInfo(62)",
+                                        "init", "login(63)", "getPoolInfo(63)"}));
+}
+
+// Any other refusal is the service answering for a registration it has.
+TEST_F(ClientRegistryTest, OtherRefusalsKeepTheRegistration) {
+    service.Script(kInit, Answer::Ok({{"clientID", Int(41)}}));
+    norvo::Norvo& client = GetNorvo(MakeNas("reg-kept"));
+    service.ClearRequests();
+    service.Script(kGetPoolInfo, Answer::Failure(3, "No such pool."));
+    service.Script(kDeleteLun, Answer::Failure(7, "Invalid value."));
+    EXPECT_THROW(client.GetPoolInfo("p9"), norvo::NorvoException);
+    EXPECT_THROW(client.DeleteIscsiLun(3), norvo::NorvoException);
+    service.Script(kGetPoolInfo, Answer::Fault(4, "busy"));
+    EXPECT_THROW(client.GetPoolInfo("p9"), norvo::XmlRpcError);
+    EXPECT_EQ(Calls(service), (std::vector<std::string>{"getPoolInfo(41)", "deleteIscsiLun(41)",
+                                                        "getPoolInfo(41)"}));
 }
 
 // --- Releasing every client ---
@@ -218,6 +357,21 @@ TEST_F(ReleaseClientsTest, ReleasesEachRegistrationOnceAndForgetsTheClients) {
     const std::vector<Request> releases = service.Requests(kRelease);
     ASSERT_EQ(releases.size(), 3u);
     EXPECT_EQ(IntParam(releases[2], 0), 13);
+}
+
+// A registration the service said it no longer has is not released: its
+// identifier may be another program's.
+TEST_F(ReleaseClientsTest, ADroppedRegistrationIsNotReleased) {
+    service.Script(kInit,
+                   {Answer::Ok({{"clientID", Int(51)}}), Answer::Ok({{"clientID", Int(52)}})});
+    norvo::Norvo& gone = GetNorvo(MakeNas("rel-gone"));
+    GetNorvo(MakeNas("rel-kept"));
+    service.Script(kDeleteLun, NoRegistration(51));
+    EXPECT_THROW(gone.DeleteIscsiLun(1), norvo::NorvoException);
+    ReleaseNorvoClients();
+    const std::vector<Request> releases = service.Requests(kRelease);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(IntParam(releases[0], 0), 52);
 }
 
 TEST_F(ReleaseClientsTest, AFailedReleaseIsLoggedAndTheOthersAreReleasedAllTheSame) {

@@ -16,6 +16,7 @@
 #include <CmpiString.h>
 
 #include "support/cmpi_status_of.h"
+#include "support/cmpi_test_broker.h"
 
 namespace {
 
@@ -93,14 +94,31 @@ TEST(CmpiTestBrokerTest, OnlyStringValuesConvertToStrings) {
     }
 }
 
-TEST(CmpiTestBrokerTest, ArrayElementsReadBackAndUnsetOnesAreNullStrings) {
-    CmpiArray array(3, CMPI_string);
+// As in the broker the providers run in, a null element is told by its
+// state alone: one never set holds memory no provider wrote, one set to null
+// keeps the value it held before.
+TEST(CmpiTestBrokerTest, ArrayElementsReadBackAndNullOnesKeepTheirValue) {
+    CmpiArray array(4, CMPI_string);
     array[0] = CmpiData(CmpiString("iqn.a:one"));
     array[2] = CmpiData(CmpiString("iqn.a:three"));
-    EXPECT_EQ(array.size(), 3u);
+    array[3] = CmpiData(CmpiString("before"));
+    array[3] = CmpiData(CmpiString());  // a null string: the element becomes null
+    EXPECT_EQ(array.size(), 4u);
     EXPECT_EQ(Text(array[0]), "iqn.a:one");
-    EXPECT_EQ(Text(array[1]), "<null>");
     EXPECT_EQ(Text(array[2]), "iqn.a:three");
+    const struct {
+        int index;
+        const char* value;  // read past the null state
+    } nulls[] = {{1, zarn::testing::kNeverSetText}, {3, "before"}};
+    for (const auto& element : nulls) {
+        const CmpiData data = array[element.index].getData();
+        EXPECT_TRUE(data.isNullValue()) << element.index;
+        EXPECT_EQ(data.getType(), CMPI_string) << element.index;
+        EXPECT_EQ(Text(array[element.index]), element.value);
+    }
+    array[3] = CmpiData(CmpiString("after"));  // set again: no longer null
+    EXPECT_FALSE(array[3].getData().isNullValue());
+    EXPECT_EQ(Text(array[3]), "after");
 }
 
 TEST(CmpiTestBrokerTest, ArrayInArgsSharesElements) {

@@ -83,14 +83,18 @@ TEST(CmpiGetStringTest, ReadsAnArgument) {
 }
 
 TEST(CmpiGetStringTest, ReadsAnArrayElement) {
-    CmpiArray names(2, CMPI_string);
+    CmpiArray names(3, CMPI_string);
     names[0] = CmpiData(CmpiString("iqn.a"));
-    CmpiArray numbers(1, CMPI_uint32);
+    names[2] = CmpiData(CmpiString("before"));
+    names[2] = CmpiData(CmpiString());  // set to null: the old value stays behind
+    CmpiArray numbers(2, CMPI_uint32);
     numbers[0] = CmpiData(CMPIUint32{5});
     EXPECT_EQ(cmpi::GetString(names[0]), "iqn.a");
-    EXPECT_EQ(cmpi::GetString(names[1]), "");  // never set: a null string
-    EXPECT_EQ(StatusOf([&] { cmpi::GetString(names[2]); }), CMPI_RC_ERR_NO_SUCH_PROPERTY);
+    EXPECT_EQ(cmpi::GetString(names[1]), "");  // never set
+    EXPECT_EQ(cmpi::GetString(names[2]), "");
+    EXPECT_EQ(StatusOf([&] { cmpi::GetString(names[3]); }), CMPI_RC_ERR_NO_SUCH_PROPERTY);
     EXPECT_EQ(StatusOf([&] { cmpi::GetString(numbers[0]); }), CMPI_RC_ERR_TYPE_MISMATCH);
+    EXPECT_EQ(StatusOf([&] { cmpi::GetString(numbers[1]); }), CMPI_RC_ERR_TYPE_MISMATCH);
 }
 
 // --- System names ---

@@ -123,20 +123,22 @@ TEST_F(FaultTest, AFailingReadEndsInTheLibraryError) {
     }
 }
 
-// Reads keep their connection from call to call. When the service closes it
-// after reading a request, curl sends the read once more on a new one; a read
-// may be repeated, so the call succeeds.
-TEST_F(FaultTest, AReadWhoseReusedConnectionClosesIsSentOnceMore) {
+// A read goes on a connection of its own like a write: when the service
+// closes it after reading the request, the read fails and is not sent again,
+// even after an earlier read whose connection curl could have kept.
+TEST_F(FaultTest, AReadTheServiceDropsFailsAndIsSentOnce) {
     service->Script(kGetPoolInfo, {PoolReply("p0"), Answer::Drop(), PoolReply("p1")});
-    client->GetPoolInfo("p0");  // the connection is now in use
+    client->GetPoolInfo("p0");
     service->ClearRequests();
+    EXPECT_TRUE(
+        Contains(LibraryErrorOf([&] { client->GetPoolInfo("p1"); }), "Empty reply from server"));
+    EXPECT_EQ(service->Requests(kGetPoolInfo).size(), 1u);
     EXPECT_EQ(client->GetPoolInfo("p1").poolID, "p1");
-    EXPECT_EQ(service->Requests(kGetPoolInfo).size(), 2u);
 }
 
 // Registration changes state at the service as much as a write does: init,
-// login and release each go out once even when a read has left a kept
-// connection behind, so a dropped init leaves no second registration.
+// login and release each go out once, after a read as much as on their own,
+// so a dropped init leaves no second registration.
 TEST_F(FaultTest, RegistrationRequestsDroppedByTheServiceAreSentOnce) {
     constexpr char kLogin[] = "zarnRemoteAPI.login";
     constexpr char kRelease[] = "zarnRemoteAPI.release";

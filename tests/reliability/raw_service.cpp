@@ -76,6 +76,13 @@ struct RawService::Impl {
     std::vector<Socket> open;
     std::vector<RawRequest> requests;
     int connections = 0;
+    // An answer to no request, held for the next request (laterWithNextRequest).
+    struct Held {
+        Socket s;
+        std::string bytes;
+        std::chrono::milliseconds pause;
+    };
+    std::vector<Held> held;
 #if defined(_WIN32)
     bool started = false;
 #endif
@@ -87,6 +94,8 @@ struct RawService::Impl {
     bool Send(Socket s, const std::string& bytes);
     RawAnswer AnswerOf(const RawRequest& request);
     void Wait(std::chrono::milliseconds d);
+    // Sends what was held for the next request, on its own connection.
+    void SendHeld();
 };
 
 bool RawService::Impl::Send(Socket s, const std::string& bytes) {
@@ -174,16 +183,33 @@ void RawService::Impl::Wait(std::chrono::milliseconds d) {
     }
 }
 
+void RawService::Impl::SendHeld() {
+    std::vector<Held> due;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        due.swap(held);
+    }
+    for (const Held& stray : due) {
+        // The client may have closed that connection long ago.
+        Send(stray.s, stray.bytes);
+        Wait(stray.pause);
+    }
+}
+
 void RawService::Impl::Serve(Socket s, int number) {
     std::string buffer;
     RawRequest request;
     request.connection = number;
     while (Read(s, buffer, request)) {
+        SendHeld();
         const RawAnswer answer = AnswerOf(request);
         if (!Send(s, answer.bytes)) {
             break;
         }
-        if (!answer.later.empty()) {
+        if (!answer.later.empty() && answer.laterWithNextRequest) {
+            std::lock_guard<std::mutex> guard(mutex);
+            held.push_back({s, answer.later, answer.pause});
+        } else if (!answer.later.empty()) {
             Wait(answer.pause);
             if (!Send(s, answer.later)) {
                 break;

@@ -31,6 +31,10 @@ struct RawAnswer {
     // Sent `pause` after `bytes` when not empty: an answer to no request.
     std::string later;
     std::chrono::milliseconds pause{0};
+    // Sends `later` instead when the next request arrives, on any
+    // connection: on this one, `pause` before that request is answered, so
+    // that it comes while the next request is in flight.
+    bool laterWithNextRequest = false;
     bool close = false;  // the connection is shut down after all of it
 };
 

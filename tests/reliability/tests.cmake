@@ -76,6 +76,15 @@ if(NOT WIN32)
     add_dependencies(lifecycle_test dorviutil)
 endif()
 
+# The registry's registrations at nas-simulator, restarted under the client:
+# the Linux simulator, stopped and started by the test itself.
+if(NOT WIN32)
+    norvo_add_test(registration_lifecycle_test SERVICE
+        SOURCES reliability/registration_lifecycle_test.cpp
+        LIBS nas_simulator_testing provider_walk_inventory dorviutil norvoclient
+        ENV ${RELIABILITY_NO_REGISTRY})
+endif()
+
 norvo_add_test(client_concurrency_test SERVICE
     SOURCES reliability/client_concurrency_test.cpp
     LIBS norvoclient norvo_fake_service glog::glog

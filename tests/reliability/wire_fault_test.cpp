@@ -1,12 +1,13 @@
 // A service that answers init and login as it should and then misbehaves
-// at the level of HTTP on one read: a response nobody asked for on the kept
-// connection, a body framed two ways or beyond the limit, an interim status
+// at the level of HTTP on one read: a response nobody asked for on the
+// connection of an earlier read, a body framed two ways or beyond the limit, an interim status
 // without end, a header line without end, a body in UTF-16. Each read gets
 // its own answer or the library's XmlRpcError of the right reason, soon
 // (not at the deadline), and the client goes on.
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,23 +49,31 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // After a complete answer to the read of "p1", the service sends the answer
-// to a read of "stray" on the same connection, `pause` later. The next reads
-// wait `idle` before they are sent.
+// to a read of "stray" on the same connection: `pause` later, or, when
+// `inFlight`, as the next request arrives and `pause` before its answer, so
+// that no check for waiting input before sending can see it. The next read
+// waits `idle` before it is sent.
 struct Stray {
     const char* what;
     std::chrono::milliseconds pause;
     std::chrono::milliseconds idle;
     std::string interim;  // sent before the first answer
+    bool inFlight = false;
 };
 
 TEST(WireFaultTest, AnAnswerNobodyAskedForIsNeverTakenForTheNextOne) {
+    using std::chrono::milliseconds;
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
     const std::vector<Stray> cases = {
-        {"at once", std::chrono::milliseconds(0), std::chrono::milliseconds(150), ""},
-        {"a moment later", std::chrono::milliseconds(50), std::chrono::milliseconds(300), ""},
-        {"to an idle connection", std::chrono::milliseconds(50), std::chrono::milliseconds(1000),
-         ""},
-        {"after a 100 Continue", std::chrono::milliseconds(50), std::chrono::milliseconds(300),
-         "HTTP/1.1 100 Continue\r\n\r\n"},
+        {"at once", milliseconds(0), milliseconds(150), ""},
+        {"a moment later", milliseconds(50), milliseconds(300), ""},
+        {"to an idle connection", milliseconds(50), milliseconds(1000), ""},
+        {"after a 100 Continue", milliseconds(50), milliseconds(300), interim},
+        {"while the next read is in flight", milliseconds(50), milliseconds(0), "", true},
+        {"while the next read is in flight after 3 s idle", milliseconds(50), milliseconds(3000),
+         "", true},
+        {"while the next read is in flight, after a 100 Continue", milliseconds(50),
+         milliseconds(0), interim, true},
     };
     for (const Stray& stray : cases) {
         SCOPED_TRACE(stray.what);
@@ -74,22 +83,24 @@ TEST(WireFaultTest, AnAnswerNobodyAskedForIsNeverTakenForTheNextOne) {
                 answer.bytes = stray.interim + answer.bytes;
                 answer.later = HttpReply(PoolXml("stray"));
                 answer.pause = stray.pause;
+                answer.laterWithNextRequest = stray.inFlight;
             }
             return answer;
         });
         const auto client = InitialisedClient();
         EXPECT_EQ(client->GetPoolInfo("p1").poolID, "p1");
+        std::this_thread::sleep_for(stray.idle);
         for (const char* pool : {"p2", "p3", "p4"}) {
-            std::this_thread::sleep_for(stray.idle);
             EXPECT_EQ(client->GetPoolInfo(pool).poolID, pool);
         }
-        // The connection that carried the stray answer is left; the next one
-        // is kept as usual.
+        // Every read went on a connection that had carried nothing before.
         const std::vector<RawRequest> requests = service.Requests();
         ASSERT_EQ(requests.size(), 4u);
-        EXPECT_NE(requests[1].connection, requests[0].connection);
-        EXPECT_EQ(requests[2].connection, requests[1].connection);
-        EXPECT_EQ(requests[3].connection, requests[1].connection);
+        std::set<int> connections;
+        for (const RawRequest& request : requests) {
+            connections.insert(request.connection);
+        }
+        EXPECT_EQ(connections.size(), requests.size());
         client->Release();
     }
 }

@@ -104,8 +104,14 @@ TEST(ClientRegistrationOverSimulator, AReleasedClientIsRefused) {
     auto client = norvo::NorvoFactoryXmlRpc("10.0.0.1", 8080, norvo::Protocol::Http, "admin",
                                             "wrong-password")
                       .CreateNorvo();
-    EXPECT_THROW(client->Init(), norvo::NorvoException);  // registered, login refused
-    client->Release();
+    // The login refused: the registration is released with it, nothing is left.
+    EXPECT_THROW(client->Init(), norvo::NorvoException);
+    try {
+        client->Release();
+        ADD_FAILURE() << "a refused client was still registered";
+    } catch (const norvo::Exception& e) {
+        EXPECT_STREQ(e.what(), "The client has been shutdown.");
+    }
     try {
         client->GetLunList();
         ADD_FAILURE() << "a released client was served";

@@ -23,7 +23,12 @@
 // - key and argument names are matched without regard to case, as CIM names
 //   are;
 // - a null string (no characters at all) stays one: its value is in the
-//   CMPI_nullValue state and its characters are a null pointer.
+//   CMPI_nullValue state and its characters are a null pointer;
+// - an array element set to a null value (CMPI_null, or a null string) is in
+//   the CMPI_nullValue state and keeps the value it held before; an element never
+//   set is in that state too, and its value is what the memory held (here a
+//   string of the broker's that no provider wrote, kNeverSetText): only the
+//   state says that either is null.
 // Where sfcb gives no answer of its own, the CMPI standard's is taken: an
 // array index out of range is CMPI_RC_ERR_NO_SUCH_PROPERTY (sfcb reads a bad
 // value there), a null name CMPI_RC_ERR_INVALID_PARAMETER.
@@ -444,8 +449,15 @@ CMPIStatus ArraySet(CMPIArray* array, CMPICount index, const CMPIValue* value, C
     if (!sameType && type != CMPI_null) {
         return Status(CMPI_RC_ERR_TYPE_MISMATCH);
     }
-    object->elements[index] = Keep(value, type);
-    object->elements[index].type = object->type;
+    CMPIData& element = object->elements[index];
+    const bool nullString = type == CMPI_string && value != nullptr &&
+                            (value->string == nullptr || value->string->hdl == nullptr);
+    if (type == CMPI_null || value == nullptr || nullString) {
+        element.state = CMPI_nullValue;  // the value stays as it was
+        return Status(CMPI_RC_OK);
+    }
+    element = Keep(value, type);
+    element.type = object->type;
     return Status(CMPI_RC_OK);
 }
 
@@ -464,7 +476,9 @@ CMPIArrayFT* ArrayTable() {
     return &table;
 }
 
-// Elements not set yet are null values of the array's type.
+// Elements not set yet are null values of the array's type whose value no
+// provider wrote: for strings, a string of the broker's that reads
+// kNeverSetText.
 CMPIArray* NewArray(CMPICount size, CMPIType type) {
     auto* object = Objects().Make<ArrayObject>();
     object->header.hdl = object;
@@ -473,6 +487,9 @@ CMPIArray* NewArray(CMPICount size, CMPIType type) {
     CMPIData unset{};
     unset.type = type;
     unset.state = CMPI_nullValue;
+    if (IsStringType(type)) {
+        unset.value.string = NewString(zarn::testing::kNeverSetText);
+    }
     object->elements.assign(size, unset);
     return &object->header;
 }

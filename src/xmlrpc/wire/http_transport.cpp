@@ -3,9 +3,7 @@
 #if defined(_WIN32)
 #include <winsock2.h>
 #else
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -14,7 +12,6 @@
 #include <mutex>
 #include <new>
 #include <string_view>
-#include <vector>
 
 #include <curl/curl.h>
 
@@ -179,58 +176,15 @@ void Set(CURLcode result) {
     }
 }
 
-// Whether the service has sent anything on `socket` (bytes or its end)
-// since the last reply was read: on an idle connection, that can only be an
-// answer to no request of ours, which the next request would read as its own.
-bool HasInputWaiting(curl_socket_t socket) {
-#if defined(_WIN32)
-    WSAPOLLFD entry{};
-    entry.fd     = socket;
-    entry.events = POLLRDNORM;
-    return WSAPoll(&entry, 1, 0) != 0;
-#else
-    pollfd entry{};
-    entry.fd     = socket;
-    entry.events = POLLIN;
-    return poll(&entry, 1, 0) != 0;
-#endif
-}
-
-curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address);
-int CloseSocket(void* user, curl_socket_t socket);
-
-}  // namespace
-
-struct HttpTransport::Sockets {
-    std::vector<curl_socket_t> open;
-
-    // Whether a connection curl keeps has input waiting.
-    bool AnyUnclean() const { return std::any_of(open.begin(), open.end(), HasInputWaiting); }
-};
-
-namespace {
-
-curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+// Sockets are made close-on-exec: a connection that carries the NAS
+// password must not live on in a program the caller starts.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
 #if defined(SOCK_CLOEXEC)
     const int type = address->socktype | SOCK_CLOEXEC;
 #else
     const int type = address->socktype;
 #endif
-    const curl_socket_t socket = ::socket(address->family, type, address->protocol);
-    if (socket != CURL_SOCKET_BAD) {
-        static_cast<HttpTransport::Sockets*>(user)->open.push_back(socket);
-    }
-    return socket;
-}
-
-int CloseSocket(void* user, curl_socket_t socket) {
-    auto& open = static_cast<HttpTransport::Sockets*>(user)->open;
-    open.erase(std::remove(open.begin(), open.end(), socket), open.end());
-#if defined(_WIN32)
-    return closesocket(socket);
-#else
-    return close(socket);
-#endif
+    return ::socket(address->family, type, address->protocol);
 }
 
 }  // namespace
@@ -245,8 +199,7 @@ void SetUpCurlOnce() {
     });
 }
 
-HttpTransport::HttpTransport()
-    : handle(nullptr), headers(nullptr), sockets(std::make_unique<Sockets>()) {
+HttpTransport::HttpTransport() : handle(nullptr), headers(nullptr) {
     SetUpCurlOnce();
     CURL* const curl = curl_easy_init();
     if (curl == nullptr) {
@@ -277,12 +230,14 @@ HttpTransport::HttpTransport()
         Set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData));
         Set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader));
         Set(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket));
-        Set(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, sockets.get()));
-        Set(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket));
-        Set(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, sockets.get()));
-        // One kept connection: when a read has to open a new one because the
-        // kept one is unclean, the old one is the one closed.
-        Set(curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L));
+        // HTTP/1.1 and XML-RPC carry no request identity: on a reused
+        // connection, a late or extra response the service sent before this
+        // request cannot be told from its answer, and a connection the
+        // service closed unseen makes curl send the request again. Every
+        // request therefore goes on a connection that has carried nothing
+        // before, closed after its answer.
+        Set(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L));
+        Set(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
     } catch (...) {
         curl_slist_free_all(more);
         curl_easy_cleanup(curl);
@@ -295,21 +250,14 @@ HttpTransport::~HttpTransport() {
     curl_slist_free_all(static_cast<curl_slist*>(headers));
 }
 
-void HttpTransport::Post(const std::string& method, const std::string& body, Connection connection,
-                         int32_t deadlineMs, ReplySink& sink) {
+void HttpTransport::Post(const std::string& method, const std::string& body, int32_t deadlineMs,
+                         ReplySink& sink) {
     CURL* const curl = static_cast<CURL*>(handle);
     Exchange exchange(curl, sink);
     char detail[CURL_ERROR_SIZE] = {};
-    const bool fresh             = connection == Connection::Fresh;
-    // curl reuses a kept connection that has input waiting, and would hand
-    // this request the answer meant for another: such a connection is left
-    // for a new one.
-    const bool unclean = !fresh && sockets->AnyUnclean();
     Set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data()));
     Set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
     Set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs)));
-    Set(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, fresh || unclean ? 1L : 0L));
-    Set(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, fresh ? 1L : 0L));
     Set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
     Set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
     Set(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail));
