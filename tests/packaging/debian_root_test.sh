@@ -10,7 +10,9 @@
 # through pkg-config, and norvoctl nas and check, each against nas-simulator
 # from its package. This machine's own packages stay as they are.
 #
-# Needs root (mmdebstrap --mode=root, chroot) and the network to the mirror.
+# Needs root (mmdebstrap --mode=root, chroot) and the network to the mirror;
+# installs mmdebstrap, and eatmydata, which spares dpkg its syncs in the
+# scratch root, through scripts/install-deps.
 # NORVO_DEBIAN_ROOT_CACHE keeps the root's downloaded packages between runs
 # (default ${XDG_CACHE_HOME:-$HOME/.cache}/norvo-package/debian-root).
 set -euo pipefail
@@ -22,6 +24,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "debian_root_test: needs root (mmdebstrap --mode=root and chroot)" >&2
     exit 1
 fi
+
+"$source/scripts/install-deps" mmdebstrap eatmydata >&2
 
 packages=()
 for deb in "$debs"/*.deb; do
@@ -50,6 +54,7 @@ flock 9
 mmdebstrap --variant=apt --mode=root --quiet \
     --include=g++,cmake,make,pkg-config "${packages[@]}" \
     --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
+    --hook-dir=/usr/share/mmdebstrap/hooks/eatmydata \
     --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
     --setup-hook="sync-in $cache /var/cache/apt/archives/" \
     --customize-hook="sync-out /var/cache/apt/archives $cache" \
