@@ -34,7 +34,7 @@ cmake --build build-cmake >>cmake.log 2>&1 || { cat cmake.log; fail "building th
 
 # The same through pkg-config, with no flag of our own but the broker's.
 mkdir -p build-pc
-# shellcheck disable=SC2046
+# shellcheck disable=SC2207 # the flags are words
 flags=($(pkg-config --cflags --libs dorviutil norvoclient)) || fail "pkg-config knows no dorviutil or norvoclient"
 c++ -o build-pc/consumer consumer/consumer.cpp cmpi_test_broker.cpp -I"$folder" "${flags[@]}" -ldl ||
     fail "building the pkg-config consumer failed"

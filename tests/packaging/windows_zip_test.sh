@@ -53,14 +53,23 @@ bin_windows="C:\\norvo\\$(basename "$unpacked")\\bin"
 
 # The consumer, from the unpacked headers, import libraries and CMake package
 # only: the cross prefix of the toolchain file is the unpacked folder.
-cmake -S "$source/tests/packaging/windows_consumer" -B "$scratch/consumer" \
+if ! cmake -S "$source/tests/packaging/windows_consumer" -B "$scratch/consumer" \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
     -DNORVO_WINDOWS_PREFIX="$unpacked" -DCMAKE_PREFIX_PATH="$unpacked" \
-    -DCMAKE_BUILD_TYPE=Release >"$scratch/consumer.log" 2>&1 &&
-    cmake --build "$scratch/consumer" >>"$scratch/consumer.log" 2>&1 ||
-    { cat "$scratch/consumer.log" >&2; fail "building the consumer against the zip failed"; }
+    -DCMAKE_BUILD_TYPE=Release >"$scratch/consumer.log" 2>&1 ||
+    ! cmake --build "$scratch/consumer" >>"$scratch/consumer.log" 2>&1; then
+    cat "$scratch/consumer.log" >&2
+    fail "building the consumer against the zip failed"
+fi
+# The same through the zip's pkg-config files.
+# shellcheck disable=SC2207 # the flags are words
+flags=($(PKG_CONFIG_LIBDIR="$unpacked/lib/pkgconfig" pkg-config --cflags --libs dorviutil norvoclient)) ||
+    fail "pkg-config cannot read the zip's dorviutil and norvoclient"
+x86_64-w64-mingw32-g++-posix -o "$scratch/consumer-pc.exe" \
+    "$source/tests/packaging/windows_consumer/consumer.cpp" "${flags[@]}" ||
+    fail "building the consumer with the zip's pkg-config flags failed"
 mkdir -p "$drive/consumer"
-cp "$scratch/consumer/consumer.exe" "$drive/consumer/"
+cp "$scratch/consumer/consumer.exe" "$scratch/consumer-pc.exe" "$drive/consumer/"
 
 # wine <program> <arguments...>: its output without Windows' line ends.
 wine() {
@@ -112,11 +121,15 @@ echo "$checked"
 
 # The consumer finds the DLLs as a host's program does, on PATH: the zip's
 # bin folder and nothing else.
-consumed="$(run env WINEPATH="$bin_windows" bash -c 'wine "C:\\consumer\\consumer.exe"')" ||
-    fail "the consumer failed: $consumed"
-grep -qx "libnorvoclient $version (SOVERSION ${version%%.*})" <<<"$consumed" &&
-    grep -q '^NAS ZN2024A0001: ' <<<"$consumed" || fail "the consumer printed:
+for consumer in consumer consumer-pc; do
+    consumed="$(run env WINEPATH="$bin_windows" bash -c 'wine "C:\\consumer\\$0.exe"' "$consumer")" ||
+        fail "$consumer.exe failed: $consumed"
+    if ! grep -qx "libnorvoclient $version (SOVERSION ${version%%.*})" <<<"$consumed" ||
+        ! grep -q '^NAS ZN2024A0001: ' <<<"$consumed"; then
+        fail "$consumer.exe printed:
 $consumed"
-echo "consumer.exe:"
-echo "$consumed"
+    fi
+    echo "$consumer.exe:"
+    echo "$consumed"
+done
 echo "windows zip: OK"
