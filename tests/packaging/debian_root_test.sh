@@ -47,7 +47,8 @@ trap 'rm -rf "$scratch"' EXIT
 target="$scratch/root"
 
 # The cache: copied into the root's archive folder before apt runs, and what
-# apt fetched copied back before mmdebstrap empties the folder.
+# apt fetched copied back before mmdebstrap empties the folder. Its files
+# are root's, so apt fetches as root rather than as its sandbox user.
 mkdir -p "$cache"
 exec 9>"$cache.lock"
 flock 9
@@ -55,6 +56,7 @@ mmdebstrap --variant=apt --mode=root --quiet \
     --include=g++,cmake,make,pkg-config "${packages[@]}" \
     --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
     --hook-dir=/usr/share/mmdebstrap/hooks/eatmydata \
+    --aptopt='APT::Sandbox::User "root"' \
     --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
     --setup-hook="sync-in $cache /var/cache/apt/archives/" \
     --customize-hook="sync-out /var/cache/apt/archives $cache" \
