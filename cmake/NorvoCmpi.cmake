@@ -19,8 +19,12 @@ set_target_properties(cmpi_binding PROPERTIES EXPORT_NAME cmpi)
 add_library(Norvo::cmpi ALIAS cmpi_binding)
 install(TARGETS cmpi_binding EXPORT NorvoTargets)
 
-# The flags of dorviutil.pc for the same.
-list(TRANSFORM CmpiCpp_DEFINITIONS PREPEND "-D" OUTPUT_VARIABLE _cmpi_pc_definitions)
+# The flags of dorviutil.pc for the same. A flag of pkg-config's output is
+# one word: mingw-w64's "__int64=long long" is given as GCC's own name of the
+# same type.
+list(TRANSFORM CmpiCpp_DEFINITIONS REPLACE "^__int64=long long$" "__int64=__INT64_TYPE__"
+     OUTPUT_VARIABLE _cmpi_pc_definitions)
+list(TRANSFORM _cmpi_pc_definitions PREPEND "-D")
 list(JOIN _cmpi_pc_definitions " " _cmpi_pc_definitions)
 set(NORVO_CMPI_PC_CFLAGS "-I\${includedir}/cmpi ${_cmpi_pc_definitions}")
 set(NORVO_CMPI_PC_LIBS "-lcmpiCppImpl")

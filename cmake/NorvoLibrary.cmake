@@ -17,6 +17,10 @@ function(norvo_shared_library name)
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}
         EXPORT_NAME ${name})
+    # What the library reports of itself (LibraryVersion, LibrarySoversion):
+    # the same numbers as its file name and SONAME.
+    target_compile_definitions(${ARG_OBJECTS} PRIVATE
+        NORVO_VERSION="${PROJECT_VERSION}" NORVO_SOVERSION=${PROJECT_VERSION_MAJOR})
     target_compile_features(${name} PUBLIC cxx_std_17)
     target_include_directories(${name}
         PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>

@@ -10,4 +10,5 @@
 #include <dorvi/move_only_class.h>
 #include <dorvi/nas.h>
 #include <dorvi/status_utility.h>
+#include <dorvi/version.h>
 #include <dorvi/windows_utility.h>

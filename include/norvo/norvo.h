@@ -13,3 +13,4 @@
 #include <norvo/norvo_interface.h>
 #include <norvo/pool.h>
 #include <norvo/system.h>
+#include <norvo/version.h>

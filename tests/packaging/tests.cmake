@@ -15,3 +15,10 @@ foreach(method cmake pkg-config)
     set_tests_properties(packaging.consumer_${method} PROPERTIES
                          TIMEOUT 300 RESOURCE_LOCK management_service_port)
 endforeach()
+
+# norvoctl --version: its own version, and each library's as the loaded
+# library reports it, with the SOVERSION of its SONAME.
+string(REPLACE "." "\\." _version_pattern "${PROJECT_VERSION}")
+add_test(NAME packaging.norvoctl_version COMMAND norvoctl --version)
+set_tests_properties(packaging.norvoctl_version PROPERTIES PASS_REGULAR_EXPRESSION
+    "norvoctl ${_version_pattern}\nlibnorvoclient ${_version_pattern} \\(SOVERSION ${PROJECT_VERSION_MAJOR}\\)\nlibdorviutil ${_version_pattern} \\(SOVERSION ${PROJECT_VERSION_MAJOR}\\)\n")

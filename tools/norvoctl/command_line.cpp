@@ -1,5 +1,10 @@
 #include "command_line.h"
 
+#include <string>
+
+#include <dorvi/version.h>
+#include <norvo/version.h>
+
 #include "format.h"
 
 namespace zarn::norvoctl {
@@ -14,6 +19,16 @@ constexpr char kFooter[] =
     "The data folder comes from the registry file named by ZARN_REGISTRY_FILE\n"
     "(default /etc/zarn/registry.reg); the management service is expected on\n"
     "127.0.0.1:11169.";
+
+// The tool's own version is that of its build; the libraries' are asked of
+// the libraries loaded, which a package update may have replaced apart from
+// the tool.
+std::string VersionText() {
+    return std::string("norvoctl ") + NORVOCTL_VERSION + "\nlibnorvoclient " +
+           norvo::LibraryVersion() + " (SOVERSION " + std::to_string(norvo::LibrarySoversion()) +
+           ")\nlibdorviutil " + dorvi::util::LibraryVersion() + " (SOVERSION " +
+           std::to_string(dorvi::util::LibrarySoversion()) + ")";
+}
 
 CLI::App* Subcommand(CLI::App& parent, const char* name, const char* description, Command& chosen,
                      Command command) {
@@ -140,6 +155,8 @@ void BuildCommandLine(CLI::App& app, Arguments& args, Command& command) {
     app.require_subcommand(1);
     // Subcommands created from here on pass --json up to this level.
     app.fallthrough();
+    app.set_version_flag("--version", VersionText,
+                         "print the versions of norvoctl and of the libraries it loaded");
     app.add_flag("--json", args.json, "one JSON document on stdout; errors as JSON on stderr");
 
     Subcommand(app, "nas", "list the NAS units of the inventory, one a row", command, ListNas);
