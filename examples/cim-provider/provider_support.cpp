@@ -278,9 +278,9 @@ std::optional<CmpiObjectPath> Arguments::Reference(const char* name) const {
 
 // --- Properties and instances ---
 
-Properties::Properties(const char** list) : all(list == nullptr) {
-    for (; list != nullptr && *list != nullptr; ++list) {
-        names.emplace_back(*list);
+Properties::Properties(const char** requested) : list(requested), all(requested == nullptr) {
+    for (; requested != nullptr && *requested != nullptr; ++requested) {
+        names.emplace_back(*requested);
     }
 }
 
@@ -292,10 +292,16 @@ bool Properties::Wanted(const char* name) const {
 Instance::Instance(const CmpiObjectPath& path, const Properties& wantedProperties)
     : instance(path), wanted(wantedProperties) {
     const unsigned int count = path.getKeyCount();
+    std::vector<CmpiString> keyNames(count);
+    std::vector<const char*> keys;
     for (unsigned int index = 0; index < count; ++index) {
-        CmpiString name;
-        const CmpiData value = path.getKey(static_cast<int>(index), &name);
-        instance.setProperty(name.charPtr(), value);
+        const CmpiData value = path.getKey(static_cast<int>(index), &keyNames[index]);
+        instance.setProperty(keyNames[index].charPtr(), value);
+        keys.push_back(keyNames[index].charPtr());
+    }
+    keys.push_back(nullptr);
+    if (wanted.List() != nullptr) {
+        instance.setPropertyFilter(wanted.List(), keys.data());
     }
 }
 

@@ -129,15 +129,20 @@ class Properties {
   public:
     explicit Properties(const char** list);
     bool Wanted(const char* name) const;
+    // The request's list as it came; null for every property.
+    const char** List() const { return list; }
 
   private:
+    const char** list;
     bool all;
     std::vector<std::string> names;
 };
 
 // An instance made from its path: its keys are set as properties too (an
 // object manager may not copy them in from the path), then the properties a
-// request wants.
+// request wants. With a PropertyList the instance carries a filter as well:
+// an object manager may fill an instance made from a path with every
+// property of the class, null, and send them all.
 class Instance {
   public:
     Instance(const CmpiObjectPath& path, const Properties& wantedProperties);
