@@ -241,6 +241,8 @@ Element VolumeElement(const std::string& systemName, const norvo::LunInfo& lun) 
                     .Set("NumberOfBlocks", [&] { return provider::U64(blocks); })
                     .Set("ConsumableBlocks", [&] { return provider::U64(blocks); })
                     .Set("ThinlyProvisioned", [&] { return provider::Bool(lun.isThinProvision); })
+                    // The class's default is true; a LUN is one extent.
+                    .Set("IsComposite", [] { return provider::Bool(false); })
                     .Set("OperationalStatus", [&] {
                         return provider::U16Array(
                             {static_cast<uint16_t>(util::GetOperationalStatus(lun))});
