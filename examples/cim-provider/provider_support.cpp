@@ -39,6 +39,28 @@ std::optional<uint64_t> Decimal(const std::string& text) {
     return number;
 }
 
+std::string TextOf(const CmpiString& text) {
+    return text.charPtr() == nullptr ? std::string() : std::string(text.charPtr());
+}
+
+// Calls `use(name, value)` for each of the `count` entries `get` reads (the
+// keys of a path, the arguments of a call); a name that is not one of
+// `names`, as CIM names compare, is refused with `unknown` and the name.
+void EachNamed(unsigned int count, const std::function<CmpiData(int, CmpiString*)>& get,
+               std::initializer_list<const char*> names, const std::string& unknown,
+               const std::function<void(const std::string&, const CmpiData&)>& use) {
+    for (unsigned int index = 0; index < count; ++index) {
+        CmpiString name;
+        const CmpiData value = get(static_cast<int>(index), &name);
+        const std::string text = TextOf(name);
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const char* known) { return SameName(text, known); })) {
+            Refuse(CMPI_RC_ERR_INVALID_PARAMETER, unknown + " '" + text + "'");
+        }
+        use(text, value);
+    }
+}
+
 // Thrown by NasCall when the NAS's lock is not had in time: not a
 // CmpiStatus, so that EachNas serves the other NASes.
 class NasBusy : public std::runtime_error {
@@ -138,26 +160,21 @@ CmpiData U16Array(std::initializer_list<uint16_t> values) {
 // --- Keys ---
 
 Keys::Keys(const CmpiObjectPath& path, std::initializer_list<const char*> names) {
-    const std::string className = path.getClassName().charPtr();
-    const unsigned int count = path.getKeyCount();
-    for (unsigned int index = 0; index < count; ++index) {
-        CmpiString name;
-        const CmpiData value = path.getKey(static_cast<int>(index), &name);
-        const std::string keyName = name.charPtr() == nullptr ? "" : name.charPtr();
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const char* known) { return SameName(keyName, known); })) {
-            Refuse(CMPI_RC_ERR_INVALID_PARAMETER, className + " has no key '" + keyName + "'");
-        }
-        if (value.getType() == CMPI_ref) {
-            values[keyName] = "";  // a reference of an association: read from the path
-            continue;
-        }
-        if (value.getType() != CMPI_string) {
-            Refuse(CMPI_RC_ERR_INVALID_PARAMETER, className + "." + keyName + " must be a string");
-        }
-        const CmpiString text = value;
-        values[keyName] = text.charPtr() == nullptr ? "" : text.charPtr();
-    }
+    const std::string className = TextOf(path.getClassName());
+    EachNamed(
+        path.getKeyCount(), [&](int index, CmpiString* name) { return path.getKey(index, name); },
+        names, className + " has no key",
+        [&](const std::string& keyName, const CmpiData& value) {
+            if (value.getType() == CMPI_ref) {
+                values[keyName] = "";  // a reference of an association: read from the path
+                return;
+            }
+            if (value.getType() != CMPI_string) {
+                Refuse(CMPI_RC_ERR_INVALID_PARAMETER,
+                       className + "." + keyName + " must be a string");
+            }
+            values[keyName] = TextOf(value);
+        });
     for (const char* name : names) {
         if (values.count(name) == 0) {
             Refuse(CMPI_RC_ERR_INVALID_PARAMETER, className + " needs the key '" + name + "'");
@@ -174,19 +191,14 @@ const std::string& Keys::operator[](const char* name) const {
 Arguments::Arguments(const CmpiArgs& in, const std::string& methodName,
                      std::initializer_list<const char*> names)
     : method(methodName) {
-    const unsigned int count = in.getArgCount();
-    for (unsigned int index = 0; index < count; ++index) {
-        CmpiString name;
-        const CmpiData value = in.getArg(static_cast<int>(index), &name);
-        const std::string argName = name.charPtr() == nullptr ? "" : name.charPtr();
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const char* known) { return SameName(argName, known); })) {
-            Refuse(CMPI_RC_ERR_INVALID_PARAMETER, method + " has no parameter '" + argName + "'");
-        }
-        if (!value.isNullValue()) {
-            values.emplace(argName, value);
-        }
-    }
+    EachNamed(
+        in.getArgCount(), [&](int index, CmpiString* name) { return in.getArg(index, name); },
+        names, method + " has no parameter",
+        [&](const std::string& argName, const CmpiData& value) {
+            if (!value.isNullValue()) {
+                values.emplace(argName, value);
+            }
+        });
 }
 
 const CmpiData* Arguments::Find(const char* name) const {
@@ -236,9 +248,7 @@ std::optional<uint64_t> Arguments::Unsigned(const char* name) const {
             signedValue = static_cast<CMPISint64>(*value);
             break;
         case CMPI_string: {
-            const CmpiString text = *value;
-            const std::optional<uint64_t> number =
-                Decimal(text.charPtr() == nullptr ? "" : text.charPtr());
+            const std::optional<uint64_t> number = Decimal(TextOf(*value));
             if (!number) {
                 refuse();
             }
@@ -261,8 +271,7 @@ std::optional<std::string> Arguments::String(const char* name) const {
     if (value->getType() != CMPI_string) {
         Refuse(CMPI_RC_ERR_INVALID_PARAMETER, method + ": " + name + " must be a string");
     }
-    const CmpiString text = *value;
-    return std::string(text.charPtr() == nullptr ? "" : text.charPtr());
+    return TextOf(*value);
 }
 
 std::optional<CmpiObjectPath> Arguments::Reference(const char* name) const {

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -530,26 +531,41 @@ void FromSystems(const Target* source,
     });
 }
 
+// The links of a system to each of its records (`read`), or, seen from a
+// record's side, to the one record the source names (`named`): that one
+// missing is CIM_ERR_NOT_FOUND.
+template <class Record>
+void SystemLinks(const Target* source, const char* recordClass,
+                 std::vector<Record> (*read)(const Nas&),
+                 bool (*named)(const Target&, const Record&),
+                 Element (*make)(const std::string&, const Record&), const EmitLink& emit) {
+    const bool fromRecord = source != nullptr && SameName(source->className, recordClass);
+    FromSystems(source, [&](const Nas& nas, const std::string& systemName, const Element& system) {
+        bool found = false;
+        for (const Record& record : read(nas)) {
+            if (!fromRecord || named(*source, record)) {
+                found = true;
+                emit({system, make(systemName, record), NoFill});
+            }
+        }
+        if (fromRecord && !found) {
+            Refuse(CMPI_RC_ERR_NOT_FOUND,
+                   std::string(recordClass) + ": the NAS " + systemName + " has no such element");
+        }
+    });
+}
+
 const std::vector<Association> kAssociations = {
     {"ZARN_HostedStoragePool",
      {"GroupComponent", "PartComponent"},
      {kSystemClass, kPoolClass},
      [](const Target* source, const EmitLink& emit) {
-         const bool fromPool = source != nullptr && SameName(source->className, kPoolClass);
-         FromSystems(
-             source, [&](const Nas& nas, const std::string& systemName, const Element& system) {
-                 const std::vector<norvo::PoolInfo> pools = ReadPools(nas);
-                 if (fromPool) {
-                     emit({system,
-                           PoolElement(systemName, FindPool(PoolPath(systemName, source->poolID),
-                                                            pools, source->poolID)),
-                           NoFill});
-                     return;
-                 }
-                 for (const norvo::PoolInfo& pool : pools) {
-                     emit({system, PoolElement(systemName, pool), NoFill});
-                 }
-             });
+         SystemLinks<norvo::PoolInfo>(
+             source, kPoolClass, ReadPools,
+             [](const Target& pool, const norvo::PoolInfo& record) {
+                 return record.poolID == pool.poolID;
+             },
+             PoolElement, emit);
      }},
     {"ZARN_AllocatedFromStoragePool",
      {"Antecedent", "Dependent"},
@@ -567,20 +583,22 @@ const std::vector<Association> kAssociations = {
                  onlyLun = FindLun(VolumePath(systemName, source->lunIndex), luns, source->lunIndex)
                                .lunIndex;
              }
+             // Each pool's element made once, each volume visited once.
+             std::map<std::string, Element> poolElements;
              for (const norvo::PoolInfo& pool : pools) {
-                 if (onlyPool && pool.poolID != *onlyPool) {
+                 if (!onlyPool || pool.poolID == *onlyPool) {
+                     poolElements.emplace(pool.poolID, PoolElement(systemName, pool));
+                 }
+             }
+             for (const norvo::LunInfo& lun : luns) {
+                 const auto pool = poolElements.find(lun.poolID);
+                 if (pool == poolElements.end() || (onlyLun && lun.lunIndex != *onlyLun)) {
                      continue;
                  }
-                 const Element poolElement = PoolElement(systemName, pool);
-                 for (const norvo::LunInfo& lun : luns) {
-                     if (lun.poolID != pool.poolID || (onlyLun && lun.lunIndex != *onlyLun)) {
-                         continue;
-                     }
-                     emit({poolElement, VolumeElement(systemName, lun), [&lun](Instance& instance) {
-                               instance.Set("SpaceConsumed",
-                                            [&] { return provider::U64(lun.lunCapacity); });
-                           }});
-                 }
+                 emit({pool->second, VolumeElement(systemName, lun), [&lun](Instance& instance) {
+                           instance.Set("SpaceConsumed",
+                                        [&] { return provider::U64(lun.lunCapacity); });
+                       }});
              }
          });
      }},
@@ -588,21 +606,12 @@ const std::vector<Association> kAssociations = {
      {"GroupComponent", "PartComponent"},
      {kSystemClass, kVolumeClass},
      [](const Target* source, const EmitLink& emit) {
-         const bool fromVolume = source != nullptr && SameName(source->className, kVolumeClass);
-         FromSystems(source, [&](const Nas& nas, const std::string& systemName,
-                                 const Element& system) {
-             const std::vector<norvo::LunInfo> luns = ReadLuns(nas);
-             if (fromVolume) {
-                 emit({system,
-                       VolumeElement(systemName, FindLun(VolumePath(systemName, source->lunIndex),
-                                                         luns, source->lunIndex)),
-                       NoFill});
-                 return;
-             }
-             for (const norvo::LunInfo& lun : luns) {
-                 emit({system, VolumeElement(systemName, lun), NoFill});
-             }
-         });
+         SystemLinks<norvo::LunInfo>(
+             source, kVolumeClass, ReadLuns,
+             [](const Target& volume, const norvo::LunInfo& record) {
+                 return record.lunIndex == volume.lunIndex;
+             },
+             VolumeElement, emit);
      }},
     {"ZARN_HostedService",
      {"Antecedent", "Dependent"},
