@@ -6,9 +6,10 @@
 //                 ZARN_ReferencedProfile, ZARN_ElementConformsToProfile
 //   root/zarn     ZARN_StorageSystem (one per NAS), ZARN_StoragePool,
 //                 ZARN_StorageVolume (the NAS's iSCSI LUNs),
-//                 ZARN_StorageConfigurationService, and the associations
+//                 ZARN_StorageConfigurationService and its
+//                 ZARN_StorageConfigurationCapabilities, and the associations
 //                 ZARN_HostedStoragePool, ZARN_AllocatedFromStoragePool,
-//                 ZARN_SystemDevice, ZARN_HostedService,
+//                 ZARN_SystemDevice, ZARN_HostedService, ZARN_ElementCapabilities,
 //                 ZARN_ElementConformsToProfile
 //
 // What every provider needs (the exception barrier, the NAS locks, the
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -65,13 +67,25 @@ using zarn::dorvi::Nas;
 
 // The namespaces of our registration. A path made for the other end of an
 // association that crosses them (a profile and its systems) names its own.
+// Object managers name their interop namespace differently (sfcb:
+// root/interop); ZARN_INTEROP_NAMESPACE in the object manager's environment
+// names another.
 constexpr char kStorageNamespace[] = "root/zarn";
-constexpr char kInteropNamespace[] = "root/interop";
+
+const char* InteropNamespace() {
+    static const std::string name = [] {
+        const char* configured = std::getenv("ZARN_INTEROP_NAMESPACE");
+        return std::string(configured != nullptr && *configured != '\0' ? configured
+                                                                        : "root/interop");
+    }();
+    return name.c_str();
+}
 
 constexpr char kSystemClass[] = "ZARN_StorageSystem";
 constexpr char kPoolClass[] = "ZARN_StoragePool";
 constexpr char kVolumeClass[] = "ZARN_StorageVolume";
 constexpr char kServiceClass[] = "ZARN_StorageConfigurationService";
+constexpr char kCapabilitiesClass[] = "ZARN_StorageConfigurationCapabilities";
 constexpr char kProfileClass[] = "ZARN_RegisteredProfile";
 constexpr char kServiceName[] = "StorageConfigurationService";
 
@@ -109,6 +123,8 @@ const std::vector<Lineage> kLineages = {
     {kServiceClass,
      {"CIM_StorageConfigurationService", "CIM_Service", "CIM_EnabledLogicalElement",
       "CIM_LogicalElement", "CIM_ManagedSystemElement", "CIM_ManagedElement"}},
+    {kCapabilitiesClass,
+     {"CIM_StorageConfigurationCapabilities", "CIM_Capabilities", "CIM_ManagedElement"}},
     {kProfileClass, {"CIM_RegisteredProfile", "CIM_RegisteredSpecification", "CIM_ManagedElement"}},
     {"ZARN_HostedStoragePool",
      {"CIM_HostedStoragePool", "CIM_HostedResourcePool", "CIM_SystemComponent", "CIM_Component"}},
@@ -117,6 +133,7 @@ const std::vector<Lineage> kLineages = {
       "CIM_AbstractElementAllocatedFromPool", "CIM_Dependency"}},
     {"ZARN_SystemDevice", {"CIM_SystemDevice", "CIM_SystemComponent", "CIM_Component"}},
     {"ZARN_HostedService", {"CIM_HostedService", "CIM_HostedDependency", "CIM_Dependency"}},
+    {"ZARN_ElementCapabilities", {"CIM_ElementCapabilities"}},
     {"ZARN_ElementConformsToProfile", {"CIM_ElementConformsToProfile"}},
     {"ZARN_ReferencedProfile",
      {"CIM_ReferencedProfile", "CIM_ReferencedSpecification", "CIM_Dependency"}},
@@ -276,6 +293,37 @@ Element ServiceElement(const std::string& systemName) {
             }};
 }
 
+// --- The service's capabilities: what a client may ask of it ---
+
+constexpr char kCapabilitiesID[] = "StorageConfigurationCapabilities";
+
+CmpiObjectPath CapabilitiesPath(const std::string& systemName) {
+    CmpiObjectPath path = Path(kStorageNamespace, kCapabilitiesClass);
+    path.setKey("InstanceID", provider::Text(systemName + ":" + kCapabilitiesID));
+    return path;
+}
+
+Element CapabilitiesElement(const std::string& systemName) {
+    return {kCapabilitiesClass, CapabilitiesPath(systemName), [](Instance& instance) {
+                instance
+                    .Set("ElementName",
+                         [] { return provider::Text("Block storage configuration capabilities"); })
+                    // Storage Element Creation and Return, both answered at
+                    // once: there are no jobs.
+                    .Set("SupportedSynchronousActions",
+                         [] {
+                             return provider::U16Array({5, 6});
+                         })
+                    .Set("SupportedAsynchronousActions", [] { return provider::U16Array({}); })
+                    .Set("SupportedStorageElementTypes",
+                         [] { return provider::U16Array({2}); })  // StorageVolume
+                    // StorageVolume Creation, Single InPool.
+                    .Set("SupportedStorageElementFeatures", [] {
+                        return provider::U16Array({3, 6});
+                    });
+            }};
+}
+
 // --- Profiles ---
 
 // SNIA's profiles as registered (RegisteredOrganization 11). The version is
@@ -290,7 +338,7 @@ const Profile kBlockServices = {"ZARN:BlockServices", "Block Services"};
 constexpr char kSmisVersion[] = "1.6.1";
 
 CmpiObjectPath ProfilePath(const Profile& profile) {
-    CmpiObjectPath path = Path(kInteropNamespace, kProfileClass);
+    CmpiObjectPath path = Path(InteropNamespace(), kProfileClass);
     path.setKey("InstanceID", provider::Text(profile.instanceID));
     return path;
 }
@@ -363,7 +411,10 @@ Target Resolve(const CmpiObjectPath& path) {
         const provider::Keys keys(path, {"CreationClassName", "Name"});
         CheckClassKey(path, keys["CreationClassName"], kSystemClass);
         target.systemName = keys["Name"];
-    } else if (SameName(target.className, kPoolClass)) {
+    } else if (SameName(target.className, kPoolClass) ||
+               SameName(target.className, kCapabilitiesClass)) {
+        // InstanceID: the system name, ':', and the pool's ID or the
+        // capabilities' fixed name.
         const provider::Keys keys(path, {"InstanceID"});
         const std::string& id = keys["InstanceID"];
         for (const Nas& nas : zarn::dorvi::GetNasList()) {
@@ -373,8 +424,9 @@ Target Resolve(const CmpiObjectPath& path) {
                 target.poolID = id.substr(prefix.size());
             }
         }
-        if (target.systemName.empty()) {
-            NotFound(path, "no pool has the InstanceID '" + id + "'");
+        if (target.systemName.empty() ||
+            (SameName(target.className, kCapabilitiesClass) && target.poolID != kCapabilitiesID)) {
+            NotFound(path, "nothing here has the InstanceID '" + id + "'");
         }
     } else if (SameName(target.className, kVolumeClass) ||
                SameName(target.className, kServiceClass)) {
@@ -486,6 +538,15 @@ const std::vector<InstanceClass> kClasses = {
      },
      [](const CmpiObjectPath&, const Target& target, const Emit& emit) {
          emit(ServiceElement(target.systemName));
+     }},
+    {kCapabilitiesClass,
+     [](const Emit& emit) {
+         for (const Nas& nas : zarn::dorvi::GetNasList()) {
+             emit(CapabilitiesElement(util::GetSystemName(nas)));
+         }
+     },
+     [](const CmpiObjectPath&, const Target& target, const Emit& emit) {
+         emit(CapabilitiesElement(target.systemName));
      }},
     {kProfileClass,
      [](const Emit& emit) {
@@ -619,6 +680,14 @@ const std::vector<Association> kAssociations = {
      [](const Target* source, const EmitLink& emit) {
          FromSystems(source, [&](const Nas&, const std::string& systemName, const Element& system) {
              emit({system, ServiceElement(systemName), NoFill});
+         });
+     }},
+    {"ZARN_ElementCapabilities",
+     {"ManagedElement", "Capabilities"},
+     {kServiceClass, kCapabilitiesClass},
+     [](const Target* source, const EmitLink& emit) {
+         FromSystems(source, [&](const Nas&, const std::string& systemName, const Element&) {
+             emit({ServiceElement(systemName), CapabilitiesElement(systemName), NoFill});
          });
      }},
     {"ZARN_ElementConformsToProfile",

@@ -151,6 +151,10 @@ def main():
           "the system's volumes are the NAS's LUNs")
     check(len(services) == 1, f"one configuration service: {services}")
     service = services[0]
+    capabilities = conn.Associators(service, AssocClass="CIM_ElementCapabilities", ResultRole="Capabilities")
+    check([(sorted(c["SupportedSynchronousActions"]), list(c["SupportedStorageElementTypes"]))
+           for c in capabilities] == [([5, 6], [2])],
+          f"the service's capabilities: volumes created and returned synchronously: {capabilities}")
     pool_of = {p.keybindings["InstanceID"].rsplit(":", 1)[1]: p for p in pools}
     volume_of = {int(v.keybindings["DeviceID"]): v for v in volumes}
 
@@ -168,6 +172,7 @@ def main():
               f"volume {lun['lunIndex']}: {instance}")
     for class_name, namespace in [("ZARN_StorageSystem", ns), ("ZARN_StoragePool", ns),
                                   ("ZARN_StorageVolume", ns), ("ZARN_StorageConfigurationService", ns),
+                                  ("ZARN_StorageConfigurationCapabilities", ns), ("ZARN_ElementCapabilities", ns),
                                   ("ZARN_HostedStoragePool", ns), ("ZARN_AllocatedFromStoragePool", ns),
                                   ("ZARN_SystemDevice", ns), ("ZARN_HostedService", ns),
                                   ("ZARN_ElementConformsToProfile", ns),
@@ -204,6 +209,8 @@ def main():
         ("CIM_SystemDevice", volume_of[lun_in_pool], "PartComponent", "GroupComponent", [system]),
         ("CIM_HostedService", system, "Antecedent", "Dependent", [service]),
         ("CIM_HostedService", service, "Dependent", "Antecedent", [system]),
+        ("CIM_ElementCapabilities", service, "ManagedElement", "Capabilities", [c.path for c in capabilities]),
+        ("CIM_ElementCapabilities", capabilities[0].path, "Capabilities", "ManagedElement", [service]),
         ("CIM_ElementConformsToProfile", array.path, "ConformantStandard", "ManagedElement", [system]),
         ("CIM_ElementConformsToProfile", system, "ManagedElement", "ConformantStandard", [array.path]),
         ("CIM_ReferencedProfile", array.path, "Dependent", "Antecedent", [block[0].path]),
