@@ -1048,9 +1048,11 @@ class StorageProvider : public CmpiInstanceMI, public CmpiMethodMI, public CmpiA
                          << pool->poolID;
             return kInvalidParameter;
         }
-        // Never smaller than asked: a client that gets 0 relies on the size.
-        const uint64_t made = (size + kGiB - 1) / kGiB * kGiB;
-        if (size > UINT64_MAX - kGiB || made > found->poolFreesize) {
+        // Never smaller than asked (a client that gets 0 relies on the size);
+        // a size near 2^64 cannot be rounded up at all.
+        const uint64_t made =
+            size > UINT64_MAX - kGiB ? UINT64_MAX : (size + kGiB - 1) / kGiB * kGiB;
+        if (made > found->poolFreesize) {
             out.setArg("Size", provider::U64(found->poolFreesize / kGiB * kGiB));
             return kSizeNotSupported;
         }

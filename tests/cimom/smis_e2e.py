@@ -280,6 +280,8 @@ def main():
         (dict(Size=Uint64(GIB), InPool=pool_of[first_pool], ElementType=Uint16(3)), 5, None),
         (dict(Size=Uint64(GIB), InPool=pool_of[first_pool], Goal=system), 5, None),
         (dict(Size=Uint64(free + GIB), InPool=pool_of[first_pool]), 4097, fits),
+        (dict(Size=Uint64(2**64 - 1), InPool=pool_of[first_pool]), 4097, fits),
+        (dict(ElementName=state["luns"][0]["lunName"], Size=Uint64(GIB), InPool=pool_of[first_pool]), 5, None),
         (dict(InPool=pool_of[first_pool]), invalid, None),
         (dict(Size=Uint64(GIB)), invalid, None),
         (dict(Size=Uint64(GIB), InPool=pool_of[first_pool], Thin=True), invalid, None),
