@@ -334,8 +334,9 @@ def main():
         got = error_of(conn.GetInstance, path)
         check(got is not None and got[0] == want and got[1], f"GetInstance {path}: {got}, expected {want}")
     for source in [unknown_pool, volume(SystemName="ZARN:NOSUCHNAS"), volume(DeviceID="4242")]:
-        got = error_of(conn.AssociatorNames, source)
-        check(got is not None and got[0] == not_found, f"AssociatorNames of {source}: {got}")
+        for assoc in [None, "CIM_AllocatedFromStoragePool"]:
+            got = error_of(conn.AssociatorNames, source, AssocClass=assoc)
+            check(got is not None and got[0] == not_found, f"AssociatorNames of {source} by {assoc}: {got}")
     wrong_system = service.copy()
     wrong_system.keybindings["SystemName"] = "ZARN:NOSUCHNAS"
     got = error_of(conn.InvokeMethod, create, wrong_system, Size=Uint64(GIB), InPool=pool_of[first_pool])
