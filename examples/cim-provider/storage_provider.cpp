@@ -752,6 +752,12 @@ const Association* FindAssociation(const std::string& name) {
 void LinksFrom(const CmpiObjectPath& source, const char* assocClass, const char* role,
                const char* resultRole, const char* resultClass,
                const std::function<void(const Association&, int, const Link&)>& each) {
+    // The object manager asks every provider of an association class,
+    // whatever the source: an element of another provider's class (the
+    // object manager's own profile) has no links here, and that is no error.
+    if (FindClass(source.getClassName().charPtr()) == nullptr) {
+        return;
+    }
     const Target target = Resolve(source);
     for (const Association& association : kAssociations) {
         if (!IsA(association.name, assocClass)) {

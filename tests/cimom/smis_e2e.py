@@ -231,6 +231,11 @@ def main():
               or assoc == "CIM_ReferencedProfile", f"{what}: the roles swapped give nothing")
     check(not conn.AssociatorNames(system, AssocClass="CIM_HostedStoragePool", ResultClass="CIM_StorageVolume"),
           "a ResultClass no end has gives nothing")
+    others = [p for p in conn.EnumerateInstanceNames("CIM_RegisteredProfile", namespace=interop)
+              if not p.classname.lower().startswith("zarn_")]
+    for other in others:
+        got = error_of(conn.AssociatorNames, other, AssocClass="CIM_ElementConformsToProfile")
+        check(got is None, f"the object manager's own profile {other} still answers: {got}")
     allocated = conn.References(pool_of[first_pool], ResultClass="CIM_AllocatedFromStoragePool")
     check(sorted(r["SpaceConsumed"] for r in allocated)
           == sorted(l["lunCapacity"] for l in state["luns"] if l.get("poolID") == first_pool),
