@@ -1,4 +1,5 @@
-// ZarnFixed: the other side of the whole-road benchmark. It serves
+// ZarnFixed: the other side of the whole-road benchmark. It serves, by
+// EnumerateInstances and as the associators of the pool ZARN_FixedPool,
 // ZARN_FixedVolume, a subclass of CIM_StorageVolume as ZARN_StorageVolume is, with
 // instances made up in place: as many as ZARN_FIXED_LUNS says (read at each
 // request, from sfcbd's environment), each with values of the same kinds and
@@ -10,6 +11,7 @@
 #include <CmpiInstance.h>
 
 #include <CmpiArray.h>
+#include <CmpiAssociationMI.h>
 #include <CmpiBooleanData.h>
 #include <CmpiBroker.h>
 #include <CmpiContext.h>
@@ -22,11 +24,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr char kClass[] = "ZARN_FixedVolume";
+constexpr char kPoolClass[] = "ZARN_FixedPool";
 constexpr char kSystemName[] = "ZARN:ZN2024A0001";
 
 CmpiData Text(const std::string& text) {
@@ -74,10 +78,18 @@ CmpiInstance Instance(const CmpiObjectPath& request, uint32_t index) {
     return instance;
 }
 
-class FixedProvider : public CmpiInstanceMI {
+// Whether the request comes from the fixed pool: the object manager asks
+// every provider of the association, the sample provider's pools included.
+bool FromFixedPool(const CmpiObjectPath& source) {
+    return std::strcmp(source.getClassName().charPtr(), kPoolClass) == 0;
+}
+
+class FixedProvider : public CmpiInstanceMI, public CmpiAssociationMI {
   public:
     FixedProvider(const CmpiBroker& objectManager, const CmpiContext& context)
-        : CmpiBaseMI(objectManager, context), CmpiInstanceMI(objectManager, context) {}
+        : CmpiBaseMI(objectManager, context),
+          CmpiInstanceMI(objectManager, context),
+          CmpiAssociationMI(objectManager, context) {}
 
     CmpiStatus enumInstanceNames(const CmpiContext&, CmpiResult& result,
                                  const CmpiObjectPath& request) override {
@@ -96,8 +108,32 @@ class FixedProvider : public CmpiInstanceMI {
         result.returnDone();
         return CmpiStatus(CMPI_RC_OK);
     }
+
+    // The fixed pool's volumes: the same instances, reached as the sample
+    // provider's volumes are from their pool.
+    CmpiStatus associators(const CmpiContext&, CmpiResult& result, const CmpiObjectPath& source,
+                           const char*, const char*, const char*, const char*,
+                           const char**) override {
+        for (uint32_t index = 0, count = FromFixedPool(source) ? InstanceCount() : 0; index < count;
+             ++index) {
+            result.returnData(Instance(source, index));
+        }
+        result.returnDone();
+        return CmpiStatus(CMPI_RC_OK);
+    }
+
+    CmpiStatus associatorNames(const CmpiContext&, CmpiResult& result, const CmpiObjectPath& source,
+                               const char*, const char*, const char*, const char*) override {
+        for (uint32_t index = 0, count = FromFixedPool(source) ? InstanceCount() : 0; index < count;
+             ++index) {
+            result.returnData(Path(source, index));
+        }
+        result.returnDone();
+        return CmpiStatus(CMPI_RC_OK);
+    }
 };
 
 }  // namespace
 
 CMProviderBase(ZarnFixed) CMInstanceMIFactory(FixedProvider, ZarnFixed)
+    CMAssociationMIFactory(FixedProvider, ZarnFixed)

@@ -10,6 +10,10 @@ meets the same machine:
                read of the pools and the association's routing in sfcbd
   fixed        EnumerateInstances of ZARN_FixedVolume: instances of the same
                class and values made up in place, no library, no service
+  fixed associators
+               the same instances as the Associators of ZARN_FixedPool through
+               CIM_AllocatedFromStoragePool: the association's road without
+               our libraries
 
 The vendor class is asked rather than CIM_StorageVolume, which would list
 the fixed provider's volumes too. Prints one JSON line: N and the median
@@ -53,6 +57,8 @@ def main():
         "associators": ["ai", "-ac", "CIM_AllocatedFromStoragePool", "-arc", "CIM_StorageVolume",
                         f'{storage}:ZARN_StoragePool.InstanceID="{args.pool}"'],
         "fixed": ["ei", f"{storage}:ZARN_FixedVolume"],
+        "fixed associators": ["ai", "-ac", "CIM_AllocatedFromStoragePool", "-arc", "CIM_StorageVolume",
+                              f'{storage}:ZARN_FixedPool.InstanceID="fixed"'],
     }
     times = {side: [] for side in sides}
     # The first call of each side pays for the provider process, its login
