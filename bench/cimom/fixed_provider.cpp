@@ -1,5 +1,6 @@
-// ZarnFixed: the other side of the whole-road benchmark. It serves
-// ZARN_FixedVolume, a class with the properties of ZARN_StorageVolume, with
+// ZarnFixed: the other side of the whole-road benchmark. It serves, by
+// EnumerateInstances and as the associators of the pool ZARN_FixedPool,
+// ZARN_FixedVolume, a subclass of CIM_StorageVolume as ZARN_StorageVolume is, with
 // instances made up in place: as many as ZARN_FIXED_LUNS says (read at each
 // request, from sfcbd's environment), each with values of the same kinds and
 // lengths as the sample provider's. What the object manager and the WBEM
@@ -10,6 +11,8 @@
 #include <CmpiInstance.h>
 
 #include <CmpiArray.h>
+#include <CmpiAssociationMI.h>
+#include <CmpiBooleanData.h>
 #include <CmpiBroker.h>
 #include <CmpiContext.h>
 #include <CmpiData.h>
@@ -21,11 +24,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr char kClass[] = "ZARN_FixedVolume";
+constexpr char kPoolClass[] = "ZARN_FixedPool";
 constexpr char kSystemName[] = "ZARN:ZN2024A0001";
 
 CmpiData Text(const std::string& text) {
@@ -39,29 +44,52 @@ uint32_t InstanceCount() {
 
 CmpiObjectPath Path(const CmpiObjectPath& request, uint32_t index) {
     CmpiObjectPath path(request.getNameSpace(), kClass);
+    path.setKey("SystemCreationClassName", Text("ZARN_StorageSystem"));
     path.setKey("SystemName", Text(kSystemName));
+    path.setKey("CreationClassName", Text(kClass));
     path.setKey("DeviceID", Text(std::to_string(index)));
     return path;
 }
 
-CmpiInstance Instance(const CmpiObjectPath& request, uint32_t index) {
-    CmpiInstance instance(Path(request, index));
-    instance.setProperty("ElementName", Text("bench-lun-" + std::to_string(index)));
-    instance.setProperty("PoolID", Text(index % 2 == 0 ? "P1" : "P2"));
-    instance.setProperty("BlockSize", CmpiData(static_cast<CMPIUint64>(512)));
-    instance.setProperty("NumberOfBlocks", CmpiData(static_cast<CMPIUint64>(2097152)));
-    instance.setProperty("Capacity", CmpiData(static_cast<CMPIUint64>(1073741824)));
-    instance.setProperty("ThinlyProvisioned", CmpiData(static_cast<CMPIBoolean>(true)));
+CmpiArray Status() {
     CmpiArray status(1, CMPI_uint16);
     status[0] = CmpiData(static_cast<CMPIUint16>(2));
-    instance.setProperty("OperationalStatus", CmpiData(status));
+    return status;
+}
+
+// The properties the sample provider sets, keys included.
+CmpiInstance Instance(const CmpiObjectPath& request, uint32_t index) {
+    const CmpiObjectPath path = Path(request, index);
+    CmpiInstance instance(path);
+    instance.setProperty("SystemCreationClassName", Text("ZARN_StorageSystem"));
+    instance.setProperty("SystemName", Text(kSystemName));
+    instance.setProperty("CreationClassName", Text(kClass));
+    instance.setProperty("DeviceID", Text(std::to_string(index)));
+    instance.setProperty("ElementName", Text("bench-lun-" + std::to_string(index)));
+    instance.setProperty(
+        "Name", Text("64d42e8957912eff000000000000" + std::to_string(1000 + index % 9000)));
+    instance.setProperty("NameFormat", CmpiData(static_cast<CMPIUint16>(9)));
+    instance.setProperty("BlockSize", CmpiData(static_cast<CMPIUint64>(512)));
+    instance.setProperty("NumberOfBlocks", CmpiData(static_cast<CMPIUint64>(2097152)));
+    instance.setProperty("ConsumableBlocks", CmpiData(static_cast<CMPIUint64>(2097152)));
+    instance.setProperty("ThinlyProvisioned", CmpiBooleanData(1));
+    instance.setProperty("IsComposite", CmpiBooleanData(0));
+    instance.setProperty("OperationalStatus", CmpiData(Status()));
     return instance;
 }
 
-class FixedProvider : public CmpiInstanceMI {
+// Whether the request comes from the fixed pool: the object manager asks
+// every provider of the association, the sample provider's pools included.
+bool FromFixedPool(const CmpiObjectPath& source) {
+    return std::strcmp(source.getClassName().charPtr(), kPoolClass) == 0;
+}
+
+class FixedProvider : public CmpiInstanceMI, public CmpiAssociationMI {
   public:
     FixedProvider(const CmpiBroker& objectManager, const CmpiContext& context)
-        : CmpiBaseMI(objectManager, context), CmpiInstanceMI(objectManager, context) {}
+        : CmpiBaseMI(objectManager, context),
+          CmpiInstanceMI(objectManager, context),
+          CmpiAssociationMI(objectManager, context) {}
 
     CmpiStatus enumInstanceNames(const CmpiContext&, CmpiResult& result,
                                  const CmpiObjectPath& request) override {
@@ -80,8 +108,32 @@ class FixedProvider : public CmpiInstanceMI {
         result.returnDone();
         return CmpiStatus(CMPI_RC_OK);
     }
+
+    // The fixed pool's volumes: the same instances, reached as the sample
+    // provider's volumes are from their pool.
+    CmpiStatus associators(const CmpiContext&, CmpiResult& result, const CmpiObjectPath& source,
+                           const char*, const char*, const char*, const char*,
+                           const char**) override {
+        for (uint32_t index = 0, count = FromFixedPool(source) ? InstanceCount() : 0; index < count;
+             ++index) {
+            result.returnData(Instance(source, index));
+        }
+        result.returnDone();
+        return CmpiStatus(CMPI_RC_OK);
+    }
+
+    CmpiStatus associatorNames(const CmpiContext&, CmpiResult& result, const CmpiObjectPath& source,
+                               const char*, const char*, const char*, const char*) override {
+        for (uint32_t index = 0, count = FromFixedPool(source) ? InstanceCount() : 0; index < count;
+             ++index) {
+            result.returnData(Path(source, index));
+        }
+        result.returnDone();
+        return CmpiStatus(CMPI_RC_OK);
+    }
 };
 
 }  // namespace
 
 CMProviderBase(ZarnFixed) CMInstanceMIFactory(FixedProvider, ZarnFixed)
+    CMAssociationMIFactory(FixedProvider, ZarnFixed)
