@@ -10,8 +10,10 @@ tests/cimom/robustness_stage; gets NORVO_CIMOM_URL and
 NORVO_CIMOM_NAMESPACE from with-sfcb.
 
 A client cannot send a null element itself: sfcb's CIM-XML parser takes a
-VALUE.NULL inside a VALUE.ARRAY for a malformed VALUE and refuses the whole
-request before any provider sees it; that refusal is checked last.
+VALUE.NULL inside a VALUE.ARRAY for a VALUE with a bad attribute list, logs
+that, and closes the connection without an answer, before any provider sees
+the request. That is checked last: the parser's word in sfcbd's log
+(SFCB_LOG), and the same probe process answering afterwards.
 """
 
 import http.client
@@ -20,7 +22,7 @@ import sys
 import urllib.parse
 
 import pywbem
-from pywbem import CIMError, CIMParameter, Uint32
+from pywbem import CIMParameter, Uint32
 
 TIMEOUT = 30
 failures = []
@@ -80,13 +82,13 @@ def main():
     for what, texts, null_at, size, want in cases:
         try:
             returned, made, copy, process = read(texts, null_at, size)
-        except CIMError as error:
-            check(False, f"{what}: the probe failed: {error.status_code} {error.status_description}")
+        except pywbem.Error as error:  # a garbled answer too: the bytes of a stale pointer
+            check(False, f"{what}: the probe failed: {error}")
             continue
         check(returned == size, f"{what}: ReadStrings returned {returned}, not {size}")
         check(made == want, f"{what}: the array made reads {made}, not {want}")
         check(copy == want, f"{what}: its copy in method arguments reads {copy}, not {want}")
-        processes.add(process)
+        processes.add(int(process))
     check(len(processes) == 1, f"one provider process answered every call: {sorted(processes)}")
 
     print("a VALUE.NULL element sent by a client: refused by sfcb's parser, the provider untouched")
@@ -95,12 +97,15 @@ def main():
         print(f"  sfcb answers {status}: {answer[:300]}")
     except (http.client.HTTPException, OSError) as error:
         print(f"  sfcb answers nothing: {error!r}")
+    with open(os.environ["SFCB_LOG"], encoding="utf-8", errors="replace") as log:
+        check("Bad attribute list for VALUE: .NULL/>" in log.read(),
+              "sfcb's parser refused the VALUE.NULL element (its word in sfcbd's log)")
     try:
         _, made, _, process = read(["after"], [], 1)
-        check(made == ["after"] and {process} == processes,
+        check(made == ["after"] and {int(process)} == processes,
               f"the same provider process answers after the refusal: {process}, {made}")
-    except CIMError as error:
-        check(False, f"the probe after the refusal: {error.status_code} {error.status_description}")
+    except pywbem.Error as error:
+        check(False, f"the probe after the refusal: {error}")
 
     if failures:
         print(f"null_element_e2e: FAILED ({len(failures)} checks)", file=sys.stderr)
