@@ -45,9 +45,12 @@ def check(condition, what):
 
 
 def service_listens():
+    """Whether the service answers HTTP: a connection that carried no
+    request would hold the simulator's stop for its read timeout."""
     try:
-        with socket.create_connection(("127.0.0.1", 11169), timeout=1):
-            return True
+        with socket.create_connection(("127.0.0.1", 11169), timeout=1) as connection:
+            connection.sendall(b"GET / HTTP/1.0\r\n\r\n")
+            return connection.recv(16).startswith(b"HTTP/")
     except OSError:
         return False
 
@@ -60,17 +63,27 @@ def until(condition, what, seconds=20):
         time.sleep(0.05)
 
 
-def provider_processes():
-    """The processes that have the sample provider's library loaded."""
+def processes_with(file, text):
+    """The processes of this PID namespace whose /proc file holds `text`."""
     found = set()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as maps:
-                if "libzarnstorageprovider.so" in maps.read():
+            with open(f"/proc/{pid}/{file}", encoding="utf-8", errors="replace") as content:
+                if text in content.read():
                     found.add(int(pid))
         except OSError:
             pass
     return found
+
+
+def provider_processes():
+    """The processes that have the sample provider's library loaded."""
+    return processes_with("maps", "libzarnstorageprovider.so")
+
+
+def simulator_processes():
+    """The simulator's process, until with-simulated-nas has reaped it."""
+    return processes_with("comm", "nas-simulator")
 
 
 class OtherProgram:
@@ -106,7 +119,8 @@ def main():
 
     def service_away():
         os.kill(control, signal.SIGUSR1)
-        until(lambda: not service_listens(), "the simulator to stop")
+        # Gone, not only deaf: a start asked for while it stops would find it still there.
+        until(lambda: not simulator_processes(), "the simulator to stop")
         answers = [pools() for _ in range(3)]
         check(answers == [pywbem.CIM_ERR_FAILED] * 3,
               f"while the service is away every call is CIM_ERR_FAILED: {answers}")
