@@ -24,14 +24,9 @@ import urllib.parse
 import pywbem
 from pywbem import CIMParameter, Uint32
 
+from checks import check, verdict
+
 TIMEOUT = 30
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"  FAILED: {what}", file=sys.stderr)
 
 
 def send_value_null(url, namespace):
@@ -107,11 +102,7 @@ def main():
     except pywbem.Error as error:
         check(False, f"the probe after the refusal: {error}")
 
-    if failures:
-        print(f"null_element_e2e: FAILED ({len(failures)} checks)", file=sys.stderr)
-        return 1
-    print("null_element_e2e: OK")
-    return 0
+    return verdict("null_element_e2e")
 
 
 if __name__ == "__main__":

@@ -32,16 +32,11 @@ import time
 import pywbem
 from pywbem import CIMError
 
+from checks import check, verdict
+
 TIMEOUT = 30
 # Calls the provider may take after the service is back before it answers.
 FEW_CALLS = 3
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"  FAILED: {what}", file=sys.stderr)
 
 
 def service_listens():
@@ -171,11 +166,7 @@ def main():
         other.close()
     check(pools() == want, "a new provider process answers after the unload")
 
-    if failures:
-        print(f"service_restart_e2e: FAILED ({len(failures)} checks)", file=sys.stderr)
-        return 1
-    print("service_restart_e2e: OK")
-    return 0
+    return verdict("service_restart_e2e")
 
 
 if __name__ == "__main__":
