@@ -602,7 +602,7 @@ void ReplyParser::Parse(const char* data, size_t size, bool last) {
     }
 }
 
-void ReplyParser::Expect(size_t bytes) {
+void ReplyParser::SizeHint(size_t bytes) {
     // No value takes fewer than the 8 bytes of "<value/>", and no text in
     // UTF-8 is longer than the reply: room for that many is made once, so
     // that no reply makes the document grow by copying (which holds the old

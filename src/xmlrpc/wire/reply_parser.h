@@ -43,7 +43,7 @@ class ReplyParser final : public ReplySink {
 
     // The body will be about `bytes` long: room for its values is made once,
     // instead of growing step by step. Call before the first Feed.
-    void Expect(size_t bytes) override;
+    void SizeHint(size_t bytes) override;
 
     // After Finish.
     bool IsFault() const { return fault; }
