@@ -9,7 +9,8 @@
 //
 // The reply is held to the rules of the XML-RPC library the service has
 // always been checked against (child counts, scalar texts, the fault's
-// members, values nested at most kMaxValueDepth deep). Beyond them: no
+// members, values nested at most kMaxValueDepth deep) and to the XML rules
+// of the parser that library reads with (reply_scanner.h). Beyond them: no
 // DOCTYPE (so no entity can expand), no element nested deeper than kMaxDepth
 // (a guard: the value limit comes first in any reply the rules admit), no
 // byte order mark; nothing here recurses, so no reply can overflow the stack.
@@ -46,24 +47,21 @@ class ReplyParser final : public ReplySink {
     void SizeHint(size_t bytes) override;
 
     // After Finish.
-    bool IsFault() const { return fault; }
-    int32_t FaultCode() const { return faultCode; }
-    const std::string& FaultString() const { return faultString; }
+    bool IsFault() const;
+    int32_t FaultCode() const;
+    const std::string& FaultString() const;
     // The reply's one parameter; throws XmlRpcError (Fault) for a fault.
     Value Result() const;
 
   private:
     struct State;
 
-    void Parse(const char* data, size_t size, bool last);
-    void CheckFault();
     [[noreturn]] void Fail(const std::string& what) const;
+    [[noreturn]] void Refused() const;
 
     std::string method;
     std::unique_ptr<State> state;
-    bool fault        = false;
-    int32_t faultCode = 0;
-    std::string faultString;
+    bool done = false;
 };
 
 // The whole `body` through a ReplyParser, `chunk` bytes at a time (all at
