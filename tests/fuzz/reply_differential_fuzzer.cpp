@@ -34,6 +34,7 @@
 
 #include <norvo/exception.h>
 
+#include "cuts.h"
 #include "xmlrpc/wire/reply_parser.h"
 
 namespace {
@@ -357,24 +358,6 @@ void Compare(const Outcome& ours, bool theirsRefused, xmlrpc_env* env, xmlrpc_va
     }
     Expect(ours.kind == Outcome::Kind::Result, "the oracle reads a result, ours a fault");
     CompareValues(env, theirs, ours.result);
-}
-
-// Cut points taken from the input's last bytes, so that the fuzzer steers
-// them: one cut anywhere, and runs of short pieces.
-std::vector<std::vector<size_t>> CutsOf(const uint8_t* data, size_t size) {
-    std::vector<std::vector<size_t>> all;
-    if (size < 2) {
-        return all;
-    }
-    const size_t at = (data[size - 1] | size_t{data[size - 2]} << 8) % (size + 1);
-    all.push_back({at});
-    const size_t step = 1 + data[size - 1] % 7;
-    std::vector<size_t> pieces;
-    for (size_t cut = step; cut < size; cut += step) {
-        pieces.push_back(cut);
-    }
-    all.push_back(std::move(pieces));
-    return all;
 }
 
 }  // namespace

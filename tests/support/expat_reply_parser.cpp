@@ -220,9 +220,10 @@ std::string ExpatOutcome(const std::string& body, const std::vector<size_t>& cut
 }
 
 std::string Disagreement(const std::string& body, const std::vector<size_t>& cuts) {
-    const std::string ours = ScannerOutcome(body, cuts);
-    // The oracle is fed whole: its own reading never depends on the cuts.
-    const std::string theirs = ExpatOutcome(body, {});
+    return Disagreement(ScannerOutcome(body, cuts), ExpatOutcome(body, {}));
+}
+
+std::string Disagreement(const std::string& ours, const std::string& theirs) {
     // A name that is not ASCII the scanner refuses by design.
     if (ours == theirs || ours == "refused a name that is not ASCII") {
         return std::string();

@@ -49,7 +49,9 @@ Value ParseReplyWithExpat(const std::string& method, const char* body, size_t si
 std::string ScannerOutcome(const std::string& body, const std::vector<size_t>& cuts);
 std::string ExpatOutcome(const std::string& body, const std::vector<size_t>& cuts);
 
-// Where the scanner's outcome departs from the oracle's, or the empty text.
+// Where the scanner's outcome departs from the oracle's (fed whole: its own
+// reading never depends on the cuts), or the empty text.
+std::string Disagreement(const std::string& ours, const std::string& theirs);
 std::string Disagreement(const std::string& body, const std::vector<size_t>& cuts);
 
 }  // namespace zarn::norvo::xmlrpc
