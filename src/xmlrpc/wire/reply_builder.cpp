@@ -186,7 +186,9 @@ bool ReplyBuilder::Start(Element kind, std::string_view name) {
     }
     Frame& parent = frames.back();
     ++parent.children;
-    Frame frame{kind};
+    // The new frame's value and text, made in place at the end.
+    uint32_t node = kNoNode;
+    size_t mark   = 0;
     switch (parent.kind) {
         case Element::MethodResponse:
             if (kind != Element::Params && kind != Element::Fault) {
@@ -231,7 +233,7 @@ bool ReplyBuilder::Start(Element kind, std::string_view name) {
             if (parent.children > 1) {
                 return Stop("<array> element has more than one child, only one <data> makes sense");
             }
-            frame.node = parent.node;
+            node = parent.node;
             break;
         case Element::Value:
             if (parent.children > 1) {
@@ -243,8 +245,8 @@ bool ReplyBuilder::Start(Element kind, std::string_view name) {
             // A typed value: the text around its element means nothing.
             doc->text.resize(parent.mark);
             parent.outsideBmp = false;
-            frame.node        = parent.node;
-            frame.mark        = doc->text.size();
+            node              = parent.node;
+            mark              = doc->text.size();
             if (kind == Element::Struct || kind == Element::Array) {
                 Node& n = doc->nodes[parent.node];
                 n.type  = kind == Element::Struct ? ValueType::Struct : ValueType::Array;
@@ -260,33 +262,36 @@ bool ReplyBuilder::Start(Element kind, std::string_view name) {
         if (++openValues > kMaxValueDepth) {
             return Stop("values nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
         }
-        frame.node = NewNode();
-        frame.mark = doc->text.size();
+        node = NewNode();
+        mark = doc->text.size();
         switch (parent.kind) {
             case Element::Param:
             case Element::Fault:
-                result = frame.node;
+                result = node;
                 break;
             case Element::Data:
-                Link(parent, frame.node);
+                Link(parent, node);
                 break;
             case Element::Member:
-                parent.memberValue = frame.node;
+                parent.memberValue = node;
                 // The member's struct is the frame below the member.
-                Link(frames[frames.size() - 2], frame.node);
+                Link(frames[frames.size() - 2], node);
                 break;
             default:
                 break;
         }
     } else if (kind == Element::Member) {
-        frame.node = parent.node;
+        node = parent.node;
     } else if (kind == Element::Name) {
-        frame.mark = doc->text.size();
+        mark = doc->text.size();
     } else if (kind == Element::Struct) {
-        frame.node = parent.node;
+        node = parent.node;
     }
     scratch.clear();
-    frames.push_back(frame);
+    Frame& frame = frames.emplace_back();
+    frame.kind   = kind;
+    frame.node   = node;
+    frame.mark   = mark;
     return true;
 }
 

@@ -75,6 +75,19 @@ class ReplyBuilder {
     bool End();
     bool Text(const char* s, size_t n, bool outsideBmp);
 
+    // Whether text here becomes part of a value. Elsewhere it means nothing
+    // (white space between elements, mostly): a reader need not deliver it,
+    // only check it.
+    bool TextMatters() const {
+        if (frames.empty()) {
+            return false;
+        }
+        const Frame& f = frames.back();
+        return f.kind >= Element::Int
+                   ? f.kind < Element::Nil
+                   : f.kind == Element::Name || (f.kind == Element::Value && f.children == 0);
+    }
+
     // After the last event of a well-formed document: false if it holds no
     // value or a fault that is not one.
     bool Finish();
@@ -89,7 +102,7 @@ class ReplyBuilder {
   private:
     // One open element.
     struct Frame {
-        Element kind;
+        Element kind      = Element::Unknown;
         uint32_t children = 0;        // child elements so far
         uint32_t node     = kNoNode;  // Value and scalars: its value; Struct, Data: the container
         uint32_t last     = kNoNode;  // Struct, Data: the last child linked

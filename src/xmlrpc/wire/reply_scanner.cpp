@@ -343,16 +343,21 @@ ptrdiff_t ReplyScanner::Reference(const Byte* p, const Byte* end, char* out, siz
 ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
     const Byte* s   = p;
     const Byte* run = p;
+    // No element starts or ends within a run of text.
+    const bool keep    = builder.TextMatters();
+    const auto deliver = [&](const Byte* from, const Byte* to, bool outsideBmp) {
+        return !keep || Deliver(from, to, outsideBmp);
+    };
     for (;;) {
         while (s < end && !Has(*s, kTextStop)) {
             ++s;
         }
         if (s == end) {
-            return Deliver(run, s, false) ? s - p : kRefused;
+            return deliver(run, s, false) ? s - p : kRefused;
         }
         const Byte b = *s;
         if (b == '<') {
-            return Deliver(run, s, false) ? s - p : kRefused;
+            return deliver(run, s, false) ? s - p : kRefused;
         }
         if (b == ']') {
             // "]]>" ends a CDATA section and nothing else.
@@ -361,7 +366,7 @@ ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
                 continue;
             }
             if (s + 2 >= end) {
-                return Deliver(run, s, false) ? s - p : kRefused;
+                return deliver(run, s, false) ? s - p : kRefused;
             }
             if (s[2] == '>') {
                 return Refuse(s, kInvalid);
@@ -375,21 +380,21 @@ ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
                 return Refuse(s, kInvalid);
             }
             if (n == 0) {
-                return Deliver(run, s, false) ? s - p : kRefused;
+                return deliver(run, s, false) ? s - p : kRefused;
             }
             if (n != 4) {
                 s += n;
                 continue;
             }
             // Delivered at its own offset, for the message.
-            if (!Deliver(run, s, false) || !Deliver(s, s + 4, true)) {
+            if (!deliver(run, s, false) || !deliver(s, s + 4, true)) {
                 return kRefused;
             }
             s += 4;
             run = s;
             continue;
         }
-        if (!Deliver(run, s, false)) {
+        if (!deliver(run, s, false)) {
             return kRefused;
         }
         if (b == '&') {
@@ -402,7 +407,7 @@ ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
             if (got == kRefused) {
                 return kRefused;
             }
-            if (!builder.Text(out, size, size == 4)) {
+            if (keep && !builder.Text(out, size, size == 4)) {
                 return Refused(s);
             }
             s += got;
@@ -411,7 +416,7 @@ ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
             if (s + 1 == end) {
                 return s - p;
             }
-            if (!builder.Text("\n", 1, false)) {
+            if (keep && !builder.Text("\n", 1, false)) {
                 return Refused(s);
             }
             s += s[1] == '\n' ? 2 : 1;
