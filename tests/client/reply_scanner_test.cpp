@@ -44,13 +44,7 @@ std::string Nested(size_t levels) {
 std::string Refusal(const std::string& body, const std::vector<size_t>& cuts) {
     try {
         ReplyParser parser("m");
-        size_t at = 0;
-        for (const size_t cut : cuts) {
-            parser.Feed(body.data() + at, cut - at);
-            at = cut;
-        }
-        parser.Feed(body.data() + at, body.size() - at);
-        parser.Finish();
+        FeedInPieces(parser, body, cuts);
         parser.Result();
     } catch (const XmlRpcError& e) {
         return e.what();

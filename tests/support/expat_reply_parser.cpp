@@ -172,14 +172,7 @@ Value ExpatReplyParser::Result() const {
 
 Value ParseReplyWithExpat(const std::string& method, const char* body, size_t size, size_t chunk) {
     ExpatReplyParser parser(method);
-    if (chunk == 0) {
-        chunk = size;
-    }
-    for (size_t at = 0; at < size; at += chunk) {
-        parser.Feed(body + at, std::min(chunk, size - at));
-    }
-    parser.Finish();
-    return parser.Result();
+    return ReadReply(parser, body, size, chunk);
 }
 
 namespace {
@@ -188,13 +181,7 @@ template <class Parser>
 std::string OutcomeOf(const std::string& body, const std::vector<size_t>& cuts) {
     try {
         Parser parser("oracle.reply");
-        size_t at = 0;
-        for (const size_t cut : cuts) {
-            parser.Feed(body.data() + at, cut - at);
-            at = cut;
-        }
-        parser.Feed(body.data() + at, body.size() - at);
-        parser.Finish();
+        FeedInPieces(parser, body, cuts);
         return "value " + Dump(parser.Result());
     } catch (const XmlRpcError& e) {
         if (e.reason == XmlRpcError::Reason::Fault) {

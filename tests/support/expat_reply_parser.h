@@ -42,6 +42,19 @@ class ExpatReplyParser {
 Value ParseReplyWithExpat(const std::string& method, const char* body, size_t size,
                           size_t chunk = 0);
 
+// `body` through `parser` in the pieces that `cuts` (ascending offsets)
+// make, then its end.
+template <class Parser>
+void FeedInPieces(Parser& parser, const std::string& body, const std::vector<size_t>& cuts) {
+    size_t at = 0;
+    for (const size_t cut : cuts) {
+        parser.Feed(body.data() + at, cut - at);
+        at = cut;
+    }
+    parser.Feed(body.data() + at, body.size() - at);
+    parser.Finish();
+}
+
 // What a parser made of `body` fed in the pieces that `cuts` (ascending
 // offsets) make, as one line: "refused", "fault <code> '<text>'" or
 // "value <the value dumped>". A refusal for a name that is not ASCII, which

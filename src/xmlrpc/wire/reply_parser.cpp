@@ -1,6 +1,5 @@
 #include "xmlrpc/wire/reply_parser.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "xmlrpc/wire/reply_builder.h"
@@ -79,14 +78,7 @@ Value ReplyParser::Result() const {
 
 Value ParseReply(const std::string& method, const char* body, size_t size, size_t chunk) {
     ReplyParser parser(method);
-    if (chunk == 0) {
-        chunk = size;
-    }
-    for (size_t at = 0; at < size; at += chunk) {
-        parser.Feed(body + at, std::min(chunk, size - at));
-    }
-    parser.Finish();
-    return parser.Result();
+    return ReadReply(parser, body, size, chunk);
 }
 
 }  // namespace zarn::norvo::xmlrpc

@@ -15,6 +15,7 @@
 // (a guard: the value limit comes first in any reply the rules admit), no
 // byte order mark; nothing here recurses, so no reply can overflow the stack.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,8 +65,22 @@ class ReplyParser final : public ReplySink {
     bool done = false;
 };
 
-// The whole `body` through a ReplyParser, `chunk` bytes at a time (all at
-// once when 0); returns the result or throws as the parser does.
+// The whole `body` through `parser` (a ReplyParser, or one that reads as it
+// does), `chunk` bytes at a time (all at once when 0); returns the result or
+// throws as the parser does.
+template <class Parser>
+Value ReadReply(Parser& parser, const char* body, size_t size, size_t chunk) {
+    if (chunk == 0) {
+        chunk = size;
+    }
+    for (size_t at = 0; at < size; at += chunk) {
+        parser.Feed(body + at, std::min(chunk, size - at));
+    }
+    parser.Finish();
+    return parser.Result();
+}
+
+// The same through a ReplyParser of its own.
 Value ParseReply(const std::string& method, const char* body, size_t size, size_t chunk = 0);
 
 }  // namespace zarn::norvo::xmlrpc

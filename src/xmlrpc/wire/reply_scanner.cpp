@@ -339,17 +339,21 @@ ptrdiff_t ReplyScanner::Reference(const Byte* p, const Byte* end, char* out, siz
     return q + 1 - p;
 }
 
-// Text inside the root, up to the next markup or the end of the window.
+// Text inside the root, up to the next markup or the end of the window; or,
+// in a CDATA section, its text up to its end or the window's, where '<' and
+// '&' are text and "]]>" ends the section.
 ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
-    const Byte* s   = p;
-    const Byte* run = p;
+    const bool cdata  = inCdata;
+    const Class stops = cdata ? kCdataStop : kTextStop;
+    const Byte* s     = p;
+    const Byte* run   = p;
     // No element starts or ends within a run of text.
     const bool keep    = builder.TextMatters();
     const auto deliver = [&](const Byte* from, const Byte* to, bool outsideBmp) {
         return !keep || Deliver(from, to, outsideBmp);
     };
     for (;;) {
-        while (s < end && !Has(*s, kTextStop)) {
+        while (s < end && !Has(*s, stops)) {
             ++s;
         }
         if (s == end) {
@@ -360,7 +364,7 @@ ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
             return deliver(run, s, false) ? s - p : kRefused;
         }
         if (b == ']') {
-            // "]]>" ends a CDATA section and nothing else.
+            // "]]>" ends a CDATA section and stands nowhere else in text.
             if (s + 1 < end && s[1] != ']') {
                 ++s;
                 continue;
@@ -368,11 +372,18 @@ ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
             if (s + 2 >= end) {
                 return deliver(run, s, false) ? s - p : kRefused;
             }
-            if (s[2] == '>') {
+            if (s[2] != '>') {
+                ++s;
+                continue;
+            }
+            if (!cdata) {
                 return Refuse(s, kInvalid);
             }
-            ++s;
-            continue;
+            if (!deliver(run, s, false)) {
+                return kRefused;
+            }
+            inCdata = false;
+            return s + 3 - p;
         }
         if (b >= 0x80) {
             const int n = Character(s, end);
@@ -424,69 +435,6 @@ ptrdiff_t ReplyScanner::Text(const Byte* p, const Byte* end) {
             return Refuse(s, kInvalid);  // a control
         }
         run = s;
-    }
-}
-
-// The text of a CDATA section, up to its end or the window's.
-ptrdiff_t ReplyScanner::Cdata(const Byte* p, const Byte* end) {
-    const Byte* s   = p;
-    const Byte* run = p;
-    for (;;) {
-        while (s < end && !Has(*s, kCdataStop)) {
-            ++s;
-        }
-        if (s == end) {
-            return Deliver(run, s, false) ? s - p : kRefused;
-        }
-        const Byte b = *s;
-        if (b == ']') {
-            if (s + 1 < end && s[1] != ']') {
-                ++s;
-                continue;
-            }
-            if (s + 2 >= end) {
-                return Deliver(run, s, false) ? s - p : kRefused;
-            }
-            if (s[2] == '>') {
-                if (!Deliver(run, s, false)) {
-                    return kRefused;
-                }
-                inCdata = false;
-                return s + 3 - p;
-            }
-            ++s;
-            continue;
-        }
-        if (b == '\r') {
-            if (!Deliver(run, s, false)) {
-                return kRefused;
-            }
-            if (s + 1 == end) {
-                return s - p;
-            }
-            if (!builder.Text("\n", 1, false)) {
-                return Refused(s);
-            }
-            s += s[1] == '\n' ? 2 : 1;
-            run = s;
-        } else if (b >= 0x80) {
-            const int n = Character(s, end);
-            if (n < 0) {
-                return Refuse(s, kInvalid);
-            }
-            if (n == 0) {
-                return Deliver(run, s, false) ? s - p : kRefused;
-            }
-            if (n == 4) {
-                if (!Deliver(run, s, false) || !Deliver(s, s + 4, true)) {
-                    return kRefused;
-                }
-                run = s + 4;
-            }
-            s += n;
-        } else {
-            return Refuse(s, kInvalid);
-        }
     }
 }
 
@@ -792,9 +740,7 @@ ptrdiff_t ReplyScanner::ScanWindow(const char* data, size_t size) {
     const Byte* p           = begin;
     while (p < end) {
         ptrdiff_t got = 0;
-        if (inCdata) {
-            got = Cdata(p, end);
-        } else if (*p == '<') {
+        if (*p == '<' && !inCdata) {
             got = Markup(p, end);
         } else if (depth > 0) {
             got = Text(p, end);

@@ -58,7 +58,6 @@ class ReplyScanner {
     ptrdiff_t Comment(const unsigned char* p, const unsigned char* end);
     ptrdiff_t Instruction(const unsigned char* p, const unsigned char* end);
     ptrdiff_t Text(const unsigned char* p, const unsigned char* end);
-    ptrdiff_t Cdata(const unsigned char* p, const unsigned char* end);
     ptrdiff_t Outside(const unsigned char* p, const unsigned char* end);
     ptrdiff_t Reference(const unsigned char* p, const unsigned char* end, char* out,
                         size_t& outSize);
