@@ -261,6 +261,19 @@ bool ReplyScanner::CheckCharacters(const Byte* p, const Byte* end) {
     return true;
 }
 
+// The end of the ASCII name at `p` (before `end`), or nullptr once refused.
+const unsigned char* ReplyScanner::NameEnd(const Byte* p, const Byte* end) {
+    if (!Has(*p, kNameStart)) {
+        Refuse(p, *p >= 0x80 ? kNonAscii : kInvalid);
+        return nullptr;
+    }
+    ++p;
+    while (p < end && Has(*p, kNameChar)) {
+        ++p;
+    }
+    return p;
+}
+
 // `&...;` at `p`: its length, with the character it stands for in `out`.
 ptrdiff_t ReplyScanner::Reference(const Byte* p, const Byte* end, char* out, size_t& outSize) {
     const Byte* q = p + 1;
@@ -306,11 +319,9 @@ ptrdiff_t ReplyScanner::Reference(const Byte* p, const Byte* end, char* out, siz
         outSize = Utf8(value, out);
         return q + 1 - p;
     }
-    if (!Has(*q, kNameStart)) {
-        return Refuse(q, *q >= 0x80 ? kNonAscii : kInvalid);
-    }
-    while (q < end && Has(*q, kNameChar)) {
-        ++q;
+    q = NameEnd(q, end);
+    if (q == nullptr) {
+        return kRefused;
     }
     if (q == end) {
         return kIncomplete;
@@ -470,11 +481,9 @@ ptrdiff_t ReplyScanner::Instruction(const Byte* p, const Byte* end) {
     if (q == end) {
         return kIncomplete;
     }
-    if (!Has(*q, kNameStart)) {
-        return Refuse(q, *q >= 0x80 ? kNonAscii : kInvalid);
-    }
-    while (q < end && Has(*q, kNameChar)) {
-        ++q;
+    q = NameEnd(q, end);
+    if (q == nullptr) {
+        return kRefused;
     }
     if (q == end) {
         return kIncomplete;
@@ -510,12 +519,9 @@ ptrdiff_t ReplyScanner::Instruction(const Byte* p, const Byte* end) {
 }
 
 ptrdiff_t ReplyScanner::StartTag(const Byte* p, const Byte* end) {
-    const Byte* q = p + 1;
-    if (!Has(*q, kNameStart)) {
-        return Refuse(q, *q >= 0x80 ? kNonAscii : kInvalid);
-    }
-    while (q < end && Has(*q, kNameChar)) {
-        ++q;
+    const Byte* q = NameEnd(p + 1, end);
+    if (q == nullptr) {
+        return kRefused;
     }
     const std::string_view name(reinterpret_cast<const char*>(p + 1),
                                 static_cast<size_t>(q - p - 1));
@@ -553,12 +559,10 @@ ptrdiff_t ReplyScanner::StartTag(const Byte* p, const Byte* end) {
             continue;
         }
         // An attribute: its value means nothing, but it must be well-formed.
-        if (!Has(*q, kNameStart)) {
-            return Refuse(q, *q >= 0x80 ? kNonAscii : kInvalid);
-        }
         const Byte* const attribute = q;
-        while (q < end && Has(*q, kNameChar)) {
-            ++q;
+        q                           = NameEnd(q, end);
+        if (q == nullptr) {
+            return kRefused;
         }
         attributes.emplace_back(reinterpret_cast<const char*>(attribute),
                                 static_cast<size_t>(q - attribute));
@@ -654,11 +658,9 @@ ptrdiff_t ReplyScanner::EndTag(const Byte* p, const Byte* end) {
     if (q == end) {
         return kIncomplete;
     }
-    if (!Has(*q, kNameStart)) {
-        return Refuse(q, *q >= 0x80 ? kNonAscii : kInvalid);
-    }
-    while (q < end && Has(*q, kNameChar)) {
-        ++q;
+    q = NameEnd(q, end);
+    if (q == nullptr) {
+        return kRefused;
     }
     const std::string_view name(reinterpret_cast<const char*>(p + 2),
                                 static_cast<size_t>(q - p - 2));

@@ -61,6 +61,7 @@ class ReplyScanner {
     ptrdiff_t Outside(const unsigned char* p, const unsigned char* end);
     ptrdiff_t Reference(const unsigned char* p, const unsigned char* end, char* out,
                         size_t& outSize);
+    const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end);
     int Character(const unsigned char* p, const unsigned char* end);
     bool CheckCharacters(const unsigned char* p, const unsigned char* end);
     bool Deliver(const unsigned char* from, const unsigned char* to, bool outsideBmp);
