@@ -147,6 +147,13 @@ TEST(ReplyScannerTest, SmallFixturesReadAsTheOracleReadsThem) {
         {"<?xml encoding=\"UTF-8\"?>" + Reply("1"), "refused"},
         {"<?xml version=\"1.0\"encoding=\"UTF-8\"?>" + Reply("1"), "refused"},
         {" <?xml version=\"1.0\"?>" + Reply("1"), "refused"},
+        {"<?xml version = '1.0'\tencoding='UTF-8' ?>" + Reply("1"), "value string '1'"},
+        {"<?xml version=''?>" + Reply("1"), "value string '1'"},
+        {"<?xml version='1.0' encoding=''?>" + Reply("1"), "refused"},
+        {"<?xml version='1.0' standalone='yes' encoding='UTF-8'?>" + Reply("1"), "refused"},
+        {"<?xml version='1.0\"?>" + Reply("1"), "refused"},
+        {"<?xml version='1.0'?><?xml version='1.0'?>" + Reply("1"), "refused"},
+        {"<?xml-model x?>" + Reply("1"), "value string '1'"},
         {Reply("<?xml version=\"1.0\"?>1"), "refused"},
         // Comments, instructions and what may follow the root.
         {"<!-- a -->\n<?note x?>" + Reply("<!---->1<?p?>") + "\n<!-- b -->\n", "value string '1'"},
