@@ -148,8 +148,7 @@ const Byte* FindPair(const Byte* p, const Byte* end, Byte first, Byte second) {
 }  // namespace
 
 ReplyScanner::ReplyScanner(ReplyBuilder& b) : builder(b) {
-    names.reserve(ReplyBuilder::kMaxDepth * 16);
-    ends.reserve(ReplyBuilder::kMaxDepth + 1);
+    open.reserve(ReplyBuilder::kMaxDepth + 1);
 }
 
 void ReplyScanner::CountLines(uint64_t upTo) {
@@ -646,8 +645,11 @@ ptrdiff_t ReplyScanner::StartTag(const Byte* p, const Byte* end) {
         }
         rootClosed = depth == 0;
     } else {
-        names.append(name);
-        ends.push_back(static_cast<uint32_t>(names.size()));
+        // The builder refuses every element it does not know, and knows
+        // none whose name is longer.
+        Open& o = open.emplace_back();
+        o.size  = static_cast<uint8_t>(std::min(name.size(), sizeof o.name));
+        std::memcpy(o.name, name.data(), o.size);
         ++depth;
     }
     return q - p;
@@ -676,16 +678,14 @@ ptrdiff_t ReplyScanner::EndTag(const Byte* p, const Byte* end) {
     if (depth == 0) {
         return Refuse(p, rootClosed ? kJunk : "not valid XML: syntax error");
     }
-    const size_t to   = ends.back();
-    const size_t from = ends.size() > 1 ? ends[ends.size() - 2] : 0;
-    if (std::string_view(names).substr(from, to - from) != name) {
+    const Open& o = open.back();
+    if (name.size() != o.size || !std::equal(name.begin(), name.end(), o.name)) {
         return Refuse(p, "not valid XML: mismatched tag");
     }
     if (!builder.End()) {
         return Refused(p);
     }
-    names.resize(from);
-    ends.pop_back();
+    open.pop_back();
     rootClosed = --depth == 0;
     return q + 1 - p;
 }

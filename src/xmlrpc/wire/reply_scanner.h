@@ -82,8 +82,12 @@ class ReplyScanner {
     bool rootClosed   = false;
     bool inCdata      = false;
     size_t depth      = 0;
-    std::string names;           // the open elements' names, one after the other
-    std::vector<uint32_t> ends;  // where each name ends in `names`
+    // The open elements' names: each is one the builder knows, so it fits.
+    struct Open {
+        char name[16];
+        uint8_t size;
+    };
+    std::vector<Open> open;
     std::vector<std::string_view> attributes;
 
     // A token cut at a piece's edge, its offset, and the size it must reach
