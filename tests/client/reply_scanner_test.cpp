@@ -265,7 +265,7 @@ TEST(ReplyScannerTest, EveryBenchReplyReadsAsTheOracleReadsIt) {
 
 std::vector<std::string> Corpus() {
     std::vector<std::string> seeds;
-    for (const char* folder : {"reply", "reply_differential"}) {
+    for (const char* folder : {"reply", "reply_scanner"}) {
         const std::filesystem::path path = std::filesystem::path(NORVO_FUZZ_CORPUS) / folder;
         for (const auto& entry : std::filesystem::directory_iterator(path)) {
             std::ifstream in(entry.path(), std::ios::binary);
