@@ -678,8 +678,13 @@ ptrdiff_t ReplyScanner::EndTag(const Byte* p, const Byte* end) {
     if (depth == 0) {
         return Refuse(p, rootClosed ? kJunk : "not valid XML: syntax error");
     }
+    // At most 16 bytes: compared here, not by a call.
     const Open& o = open.back();
-    if (name.size() != o.size || !std::equal(name.begin(), name.end(), o.name)) {
+    bool same     = name.size() == o.size;
+    for (size_t i = 0; same && i < name.size(); ++i) {
+        same = name[i] == o.name[i];
+    }
+    if (!same) {
         return Refuse(p, "not valid XML: mismatched tag");
     }
     if (!builder.End()) {
