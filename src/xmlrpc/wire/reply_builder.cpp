@@ -242,8 +242,11 @@ bool ReplyBuilder::Start(Element kind, std::string_view name) {
             if (!IsScalar(kind) && kind != Element::Struct && kind != Element::Array) {
                 return Stop("unknown value type: XML element " + Tag(name));
             }
-            // A typed value: the text around its element means nothing.
-            doc->text.resize(parent.mark);
+            // A typed value: the text around its element means nothing
+            // (and there is none, nearly always).
+            if (doc->text.size() != parent.mark) {
+                doc->text.resize(parent.mark);
+            }
             parent.outsideBmp = false;
             node              = parent.node;
             mark              = doc->text.size();
