@@ -14,6 +14,7 @@
 #include <xmlrpc-c/base.hpp>
 #include <xmlrpc-c/xml.hpp>
 
+#include "expat_reply_parser.h"
 #include "paired.h"
 #include "raw_client.h"
 #include "replies.h"
@@ -119,6 +120,55 @@ void ExpatFloor(benchmark::State& state, ReplyOfSize reply) {
     }
 }
 
+// The reply parser on expat that the scanner replaced, on the same bytes.
+void ExpatParser(benchmark::State& state, ReplyOfSize reply) {
+    const std::string xml = ResponseXml(reply(static_cast<uint32_t>(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            norvo::xmlrpc::ParseReplyWithExpat("bench", xml.data(), xml.size(), kChunk).Type());
+    }
+}
+
+// --- Linear time for any cut: one long reply in the transport's pieces and
+// in pieces of one byte, at 6 and at 60 MiB ---
+
+// One string whose every few bytes are a token that a cut can split: a
+// reference, a character of two bytes, a line end of two.
+std::string LongText(size_t bytes) {
+    const std::string head = "<methodResponse><params><param><value><string>";
+    const std::string tail = "</string></value></param></params></methodResponse>";
+    const std::string piece = "lun &amp; caf\xc3\xa9\r\n";
+    std::string xml = head;
+    xml.reserve(bytes);
+    while (xml.size() + piece.size() + tail.size() <= bytes) {
+        xml += piece;
+    }
+    return xml + tail;
+}
+
+// One token as long as the reply: a comment before the value, kept whole
+// across every cut until it ends.
+std::string LongToken(size_t bytes) {
+    const std::string head = "<methodResponse><params><param><value><!--";
+    const std::string tail = "-->1</value></param></params></methodResponse>";
+    return head + std::string(bytes - head.size() - tail.size(), 'c') + tail;
+}
+
+// Arguments: the piece size in bytes, the reply's size in MiB.
+void LongReply(benchmark::State& state, std::string (*make)(size_t)) {
+    const auto piece = static_cast<size_t>(state.range(0));
+    const std::string xml = make(static_cast<size_t>(state.range(1)) << 20);
+    for (auto _ : state) {
+        norvo::xmlrpc::ReplyParser parser("bench");
+        for (size_t at = 0; at < xml.size(); at += piece) {
+            parser.Feed(xml.data() + at, std::min(piece, xml.size() - at));
+        }
+        parser.Finish();
+        benchmark::DoNotOptimize(parser.Result().Type());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+
 // --- A struct of many members: the volumes, one member per volume ---
 
 void Volumes(benchmark::State& state) {
@@ -204,6 +254,24 @@ BENCHMARK_CAPTURE(ParsePaired, LunList, &LunListReply)
 BENCHMARK_CAPTURE(ExpatFloor, LunList, &LunListReply)
     ->Name("Parse/LunList/expat-floor")
     ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExpatParser, LunList, &LunListReply)
+    ->Name("Parse/LunList/expat-parser")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LongReply, Text, &LongText)
+    ->Name("Scan/text")
+    ->Args({65536, 60})
+    ->Args({1, 6})
+    ->Args({1, 60})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LongReply, Token, &LongToken)
+    ->Name("Scan/token")
+    ->Args({65536, 60})
+    ->Args({1, 6})
+    ->Args({1, 60})
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ParsePaired, IscsiAllInfo, &IscsiAllInfoReply)
     ->Name("Parse/IscsiAllInfo")

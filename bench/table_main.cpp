@@ -78,9 +78,9 @@ void TargetRows(Table& table, const Results& r) {
     table.Heading(
         "Targets (time: ours and raw xmlrpc-c paired in one process; memory: one "
         "process per figure)");
-    PairRow(table, r, "GetLunList, 10000 LUNs, time vs raw xmlrpc-c", "GetLunList/10000", 0.30);
-    PairRow(table, r, "the same, stretch", "GetLunList/10000", 0.10);
-    // What no parser on expat can go below: expat alone over the same bytes.
+    PairRow(table, r, "GetLunList, 10000 LUNs, time vs raw xmlrpc-c", "GetLunList/10000", 0.10);
+    PairRow(table, r, "the same, aim", "GetLunList/10000", 0.06);
+    // What no parser on expat could go below: expat alone over the same bytes.
     const auto floor = Find(r.microseconds, "Parse/LunList/expat-floor/10000");
     const auto rawList = RawMicros(r, "GetLunList/10000");
     table.Row("  for scale: expat alone over the reply (no handlers) vs raw xmlrpc-c's call",
@@ -92,11 +92,11 @@ void TargetRows(Table& table, const Results& r) {
     const auto bytes = Find(r.replyBytes, "GetLunList/reply/10000");
     table.Row("GetLunList, 10000 LUNs, peak memory vs the reply's bytes", Memory(ours),
               Memory(bytes ? std::optional<double>(*bytes / 1024.0) : std::nullopt),
-              Ratio(ours, bytes ? std::optional<double>(*bytes / 1024.0) : std::nullopt), 3.0,
+              Ratio(ours, bytes ? std::optional<double>(*bytes / 1024.0) : std::nullopt), 2.1,
               true);
     PairRow(table, r, "GetLunInfo, time vs raw xmlrpc-c", "GetLunInfo", 0.90);
     PairRow(table, r, "GetIscsiAllInfo, 1000 targets and LUNs, time vs raw xmlrpc-c",
-            "GetIscsiAllInfo/1000", 0.35);
+            "GetIscsiAllInfo/1000", 0.30);
     const auto iscsiFloor = Find(r.microseconds, "Parse/IscsiAllInfo/expat-floor/1000");
     const auto rawIscsi = RawMicros(r, "GetIscsiAllInfo/1000");
     table.Row("  for scale: expat alone over the reply (no handlers) vs raw xmlrpc-c's call",
@@ -108,6 +108,21 @@ void TargetRows(Table& table, const Results& r) {
     table.Row("GetLunList growth, time per LUN, 100-1000 vs 10000-48000",
               PerLun(early, "us", "%.2f"), PerLun(late, "us", "%.2f"), Ratio(late, early), 1.5,
               true);
+    // Linear for any cut: a byte costs the same in a reply of 60 MiB as in
+    // one of 6, in pieces of one byte.
+    for (const char* kind : {"text", "token"}) {
+        const std::string name = std::string("Scan/") + kind + "/1/";
+        const auto small = Find(r.microseconds, name + "6");
+        const auto large = Find(r.microseconds, name + "60");
+        const auto perByte = [](std::optional<double> us, double mib) {
+            return us ? std::optional<double>(*us / mib) : std::nullopt;
+        };
+        table.Row(std::string("reply scan in 1-byte pieces, one ") + kind +
+                      " of 6 vs 60 MiB, time per MiB",
+                  PerLun(perByte(small, 6), "us/MiB", "%.0f"),
+                  PerLun(perByte(large, 60), "us/MiB", "%.0f"),
+                  Ratio(perByte(large, 60), perByte(small, 6)), 1.5, true);
+    }
     const auto kib = [&](int n) { return Find(r.peakKib, "GetLunList/ours/" + std::to_string(n)); };
     const auto earlyKib = Slope(kib(100), kib(1000), 100, 1000);
     const auto lateKib = Slope(kib(10000), kib(48000), 10000, 48000);
@@ -250,6 +265,12 @@ void ParseRows(Table& table, const Results& r, const std::string& scenario, cons
     const std::string paired = name + "/" + size;
     const auto floor = Find(r.microseconds, name + "/expat-floor/" + size);
     PairRow(table, r, scenario + ": reply bytes to values (paired)", paired, std::nullopt);
+    const auto expatParser = Find(r.microseconds, name + "/expat-parser/" + size);
+    if (expatParser) {
+        table.Row(scenario + " vs the reply parser on expat it replaced",
+                  Time(OursMicros(r, paired)), Time(expatParser),
+                  Ratio(OursMicros(r, paired), expatParser), std::nullopt, true);
+    }
     table.Row(scenario + " vs expat alone, no handlers (paired row's ours)",
               Time(OursMicros(r, paired)), Time(floor), Ratio(OursMicros(r, paired), floor),
               std::nullopt, true);

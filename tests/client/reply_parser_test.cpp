@@ -1,13 +1,13 @@
 #include "xmlrpc/wire/reply_parser.h"
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <norvo/exception.h>
 
+#include "support/value_dump.h"
 #include "xmlrpc/xmlrpc_value.h"
 
 namespace zarn::norvo::xmlrpc {
@@ -30,53 +30,6 @@ std::string Repeat(const std::string& piece, size_t times) {
         out += piece;
     }
     return out;
-}
-
-// A value as one line: "int 5", "[int 1, string 'a']", "{k: nil}".
-std::string Dump(const Value& v) {
-    std::ostringstream out;
-    switch (v.Type()) {
-        case ValueType::Int:
-            out << "int " << v.Integer();
-            break;
-        case ValueType::I8:
-            out << "i8 " << v.Integer();
-            break;
-        case ValueType::Bool:
-            out << "bool " << v.Integer();
-            break;
-        case ValueType::Double:
-            out << "double " << v.Real();
-            break;
-        case ValueType::String:
-            out << "string '" << v.Text() << "'";
-            break;
-        case ValueType::DateTime:
-            out << "dateTime '" << v.Text() << "'";
-            break;
-        case ValueType::Base64:
-            out << "base64 '" << v.Text() << "'";
-            break;
-        case ValueType::Nil:
-            out << "nil";
-            break;
-        case ValueType::Array:
-        case ValueType::Struct: {
-            const bool isStruct = v.Type() == ValueType::Struct;
-            out << (isStruct ? "{" : "[");
-            const char* separator = "";
-            v.ForEachChild([&](std::string_view key, const Value& child) {
-                out << separator << (isStruct ? std::string(key) + ": " : "") << Dump(child);
-                separator = ", ";
-            });
-            out << (isStruct ? "}" : "]");
-            break;
-        }
-        case ValueType::Unset:
-            out << "unset";
-            break;
-    }
-    return out.str();
 }
 
 std::string Parsed(const std::string& body, size_t chunk = 0) {

@@ -50,3 +50,15 @@ norvo_add_test(system_operations_test SERVICE
 norvo_add_test(reply_parser_test
     SOURCES client/reply_parser_test.cpp client/scalar_texts_test.cpp
     LIBS norvoclient_objects)
+
+# The reply scanner against the reply parser on expat: fixtures, every bench
+# reply and the fuzz corpora with a fixed set of their mutants. The bench
+# replies are written with xmlrpc-c, a Linux peer only.
+if(NOT WIN32)
+    norvo_add_test(reply_scanner_test
+        SOURCES client/reply_scanner_test.cpp ${PROJECT_SOURCE_DIR}/bench/replies.cpp
+        LIBS norvo_expat_reply_parser norvoclient_objects XmlRpcC::client)
+    target_include_directories(reply_scanner_test PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+    target_compile_definitions(reply_scanner_test
+        PRIVATE NORVO_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus")
+endif()

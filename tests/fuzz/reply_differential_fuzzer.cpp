@@ -7,7 +7,9 @@
 // Differences by design, allowed here:
 // - a DOCTYPE, elements nested deeper than ReplyParser::kMaxDepth, an <i8>
 //   that is no number, bytes that are no UTF-8: ours refuses them; the
-//   oracle is not asked (see Shape);
+//   oracle is not asked (see Shape); nor where "<!DOCTYPE" stands anywhere;
+// - a name that is not ASCII (of an attribute, an instruction, an entity):
+//   ours refuses it, the oracle may read it;
 // - `&#13;` in a text: ours keeps the carriage return, the oracle turns it
 //   into a line feed (and CR LF into one line feed), losing it;
 // - doubles: ours rounds correctly, the oracle may be some ulps off;
@@ -34,6 +36,7 @@
 
 #include <norvo/exception.h>
 
+#include "cuts.h"
 #include "xmlrpc/wire/reply_parser.h"
 
 namespace {
@@ -60,7 +63,8 @@ struct Outcome {
     enum class Kind { Refused, Fault, Result } kind = Kind::Refused;
     int32_t faultCode = 0;
     std::string faultString;
-    Value result;  // ours
+    Value result;               // ours
+    bool nonAsciiName = false;  // refused for a name that is not ASCII
 };
 
 // What the oracle is not asked about, as it fails on it or reads it in a way
@@ -70,6 +74,7 @@ struct Shape {
     XML_Parser xml = nullptr;
     size_t depth = 0;
     bool doctype = false;  // the oracle expands the entities
+    bool mentionsDoctype = false;
     bool tooDeep = false;  // it recurses and overflows the stack
     bool badI8 = false;    // an <i8> text that is no 64-bit integer: it crashes
     // It checks only the first byte of a UTF-8 sequence: it reads past the
@@ -138,11 +143,12 @@ Shape ShapeOf(const uint8_t* data, size_t size) {
                         at >= 0 && static_cast<size_t>(at) < size && data[at] >= 0x80;
     }
     XML_ParserFree(shape.xml);
-    // The same text in a CDATA section or a comment says nothing, but a
-    // DOCTYPE that expat never reached may still be read by the oracle.
-    shape.doctype = shape.doctype ||
-                    std::string_view(reinterpret_cast<const char*>(data), size).find("<!DOCTYPE") !=
-                        std::string_view::npos;
+    // A DOCTYPE that expat never reached (it stopped before, or the text
+    // stands in an instruction, a comment or a CDATA section) may still be
+    // read by the oracle: it is not asked, and ours may read the reply.
+    shape.mentionsDoctype =
+        std::string_view(reinterpret_cast<const char*>(data), size).find("<!DOCTYPE") !=
+        std::string_view::npos;
     return shape;
 }
 
@@ -168,6 +174,7 @@ Outcome Ours(const uint8_t* data, size_t size, const std::vector<size_t>& cuts) 
         } else if (e.reason != XmlRpcError::Reason::MalformedReply) {
             Disagree("the parser failed with a reason other than a malformed reply or a fault");
         }
+        out.nonAsciiName = std::strstr(e.what(), "a name that is not ASCII") != nullptr;
     }
     return out;
 }
@@ -359,24 +366,6 @@ void Compare(const Outcome& ours, bool theirsRefused, xmlrpc_env* env, xmlrpc_va
     CompareValues(env, theirs, ours.result);
 }
 
-// Cut points taken from the input's last bytes, so that the fuzzer steers
-// them: one cut anywhere, and runs of short pieces.
-std::vector<std::vector<size_t>> CutsOf(const uint8_t* data, size_t size) {
-    std::vector<std::vector<size_t>> all;
-    if (size < 2) {
-        return all;
-    }
-    const size_t at = (data[size - 1] | size_t{data[size - 2]} << 8) % (size + 1);
-    all.push_back({at});
-    const size_t step = 1 + data[size - 1] % 7;
-    std::vector<size_t> pieces;
-    for (size_t cut = step; cut < size; cut += step) {
-        pieces.push_back(cut);
-    }
-    all.push_back(std::move(pieces));
-    return all;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -397,6 +386,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Expect(outcome.kind == Outcome::Kind::Refused,
                    "ours accepts what the oracle cannot be asked about");
         }
+        return 0;
+    }
+    const bool nonAsciiName =
+        std::any_of(ours.begin(), ours.end(), [](const Outcome& o) { return o.nonAsciiName; });
+    if (shape.mentionsDoctype || nonAsciiName) {
         return 0;
     }
 

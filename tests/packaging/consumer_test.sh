@@ -11,17 +11,20 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" > "$scratch.install.log" 2>&1 ||
     { cat "$scratch.install.log"; exit 1; }
 
-# The client library speaks HTTP with libcurl and reads XML with expat; the
-# XML-RPC library of the peers in the tests is none of its dependencies.
+# The client library speaks HTTP with libcurl and reads XML with a scanner of
+# its own; the XML-RPC library of the peers in the tests and the XML parser
+# its scanner is checked against are none of its dependencies.
 needed="$(readelf -d "$(find "$prefix" -name 'libnorvoclient.so.1' | head -n 1)" | grep NEEDED)"
-for library in libcurl libexpat libglog; do
+for library in libcurl libglog; do
     grep -q "$library" <<< "$needed" || { echo "libnorvoclient does not link $library:" >&2; echo "$needed" >&2; exit 1; }
 done
-if grep -q xmlrpc <<< "$needed"; then
-    echo "libnorvoclient links xmlrpc-c:" >&2
-    echo "$needed" >&2
-    exit 1
-fi
+for library in xmlrpc libexpat; do
+    if grep -q "$library" <<< "$needed"; then
+        echo "libnorvoclient links $library:" >&2
+        echo "$needed" >&2
+        exit 1
+    fi
+done
 
 # The support library is built on the CMPI package's classes, which are
 # installed beside it.

@@ -154,7 +154,7 @@ size_t OnData(char* data, size_t, size_t n, void* user) {
     }
     try {
         if (x.received == 0 && x.lengthSeen) {
-            x.parser.Expect(static_cast<size_t>(x.length));
+            x.parser.SizeHint(static_cast<size_t>(x.length));
         }
         x.received += n;
         if (x.received > HttpTransport::kReplySizeLimit) {

@@ -9,11 +9,13 @@
 //
 // The reply is held to the rules of the XML-RPC library the service has
 // always been checked against (child counts, scalar texts, the fault's
-// members, values nested at most kMaxValueDepth deep). Beyond them: no
+// members, values nested at most kMaxValueDepth deep) and to the XML rules
+// of the parser that library reads with (reply_scanner.h). Beyond them: no
 // DOCTYPE (so no entity can expand), no element nested deeper than kMaxDepth
 // (a guard: the value limit comes first in any reply the rules admit), no
 // byte order mark; nothing here recurses, so no reply can overflow the stack.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,31 +45,42 @@ class ReplyParser final : public ReplySink {
 
     // The body will be about `bytes` long: room for its values is made once,
     // instead of growing step by step. Call before the first Feed.
-    void Expect(size_t bytes) override;
+    void SizeHint(size_t bytes) override;
 
     // After Finish.
-    bool IsFault() const { return fault; }
-    int32_t FaultCode() const { return faultCode; }
-    const std::string& FaultString() const { return faultString; }
+    bool IsFault() const;
+    int32_t FaultCode() const;
+    const std::string& FaultString() const;
     // The reply's one parameter; throws XmlRpcError (Fault) for a fault.
     Value Result() const;
 
   private:
     struct State;
 
-    void Parse(const char* data, size_t size, bool last);
-    void CheckFault();
     [[noreturn]] void Fail(const std::string& what) const;
+    [[noreturn]] void Refused() const;
 
     std::string method;
     std::unique_ptr<State> state;
-    bool fault        = false;
-    int32_t faultCode = 0;
-    std::string faultString;
+    bool done = false;
 };
 
-// The whole `body` through a ReplyParser, `chunk` bytes at a time (all at
-// once when 0); returns the result or throws as the parser does.
+// The whole `body` through `parser` (a ReplyParser, or one that reads as it
+// does), `chunk` bytes at a time (all at once when 0); returns the result or
+// throws as the parser does.
+template <class Parser>
+Value ReadReply(Parser& parser, const char* body, size_t size, size_t chunk) {
+    if (chunk == 0) {
+        chunk = size;
+    }
+    for (size_t at = 0; at < size; at += chunk) {
+        parser.Feed(body + at, std::min(chunk, size - at));
+    }
+    parser.Finish();
+    return parser.Result();
+}
+
+// The same through a ReplyParser of its own.
 Value ParseReply(const std::string& method, const char* body, size_t size, size_t chunk = 0);
 
 }  // namespace zarn::norvo::xmlrpc

@@ -13,7 +13,7 @@ class ReplySink {
     virtual ~ReplySink() = default;
     // The body will be about `bytes` long (its Content-Length); before the
     // first Feed, and not at all when the reply announces no length.
-    virtual void Expect(size_t bytes)                = 0;
+    virtual void SizeHint(size_t bytes)              = 0;
     virtual void Feed(const char* data, size_t size) = 0;
 };
 
