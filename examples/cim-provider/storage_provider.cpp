@@ -14,9 +14,14 @@
 //   cleanup() releases the registrations of the clients, which would
 //   otherwise stay open at the management service. So does the unloading of
 //   this module (see ReleaseAtUnload).
+// - The broker's newThread and timedCondWait are never called: on Windows
+//   their thread-return and timespec types differ between the CMPI headers
+//   a provider is built with and those of an object manager built with
+//   another compiler. A provider that needs a thread makes a std::thread.
 
 #include <CmpiArgs.h>
 #include <CmpiArray.h>
+#include <CmpiBooleanData.h>
 #include <CmpiBroker.h>
 #include <CmpiContext.h>
 #include <CmpiData.h>
@@ -30,6 +35,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -127,6 +133,35 @@ bool Decimal(const std::string& text, Number& number) {
     return !text.empty() && read.ec == std::errc() && read.ptr == end;
 }
 
+// An instance of `path` that carries the path's keys as properties too: one
+// object manager copies them in from the path, another sends only what the
+// provider set, and a client must get the same instance from both.
+CmpiInstance InstanceWithKeys(const CmpiObjectPath& path, std::initializer_list<const char*> keys) {
+    CmpiInstance instance(path);
+    for (const char* key : keys) {
+        instance.setProperty(key, path.getKey(key));
+    }
+    return instance;
+}
+
+// The [Required] argument `name`, checked here: the object managers leave it
+// to the provider and would each report a missing one with a code of their
+// own.
+void Require(const CmpiArgs& in, const char* name) {
+    bool given = false;
+    try {
+        // An absent argument comes back as not found (sfcb), or as an error
+        // that the binding throws (OpenPegasus).
+        const CmpiData value = in.getArg(name);
+        given = !value.isNullValue() && !value.isNotFound();
+    } catch (const CmpiStatus&) {
+    }
+    if (!given) {
+        throw CmpiStatus(CMPI_RC_ERR_INVALID_PARAMETER,
+                         (std::string("The argument ") + name + " is required").c_str());
+    }
+}
+
 CmpiArray OperationalStatus(int32_t value) {
     CmpiArray status(1, CMPI_uint16);
     status[0] = CmpiData(static_cast<CMPIUint16>(value));
@@ -143,7 +178,7 @@ CmpiObjectPath PoolPath(const CmpiObjectPath& nasPath, const norvo::PoolInfo& po
 }
 
 CmpiInstance PoolInstance(const CmpiObjectPath& nasPath, const norvo::PoolInfo& pool) {
-    CmpiInstance instance(PoolPath(nasPath, pool));
+    CmpiInstance instance = InstanceWithKeys(PoolPath(nasPath, pool), {"SystemName", "PoolID"});
     instance.setProperty("ElementName", Text(pool.poolName));
     instance.setProperty("TotalManagedSpace", CmpiData(static_cast<CMPIUint64>(pool.poolCapacity)));
     instance.setProperty("RemainingManagedSpace",
@@ -172,7 +207,8 @@ CmpiObjectPath LunPath(const CmpiObjectPath& nasPath, uint32_t lunIndex) {
 }
 
 CmpiInstance LunInstance(const CmpiObjectPath& nasPath, const norvo::LunInfo& lun) {
-    CmpiInstance instance(LunPath(nasPath, lun.lunIndex));
+    CmpiInstance instance =
+        InstanceWithKeys(LunPath(nasPath, lun.lunIndex), {"SystemName", "DeviceID"});
     instance.setProperty("ElementName", Text(lun.lunName));
     instance.setProperty("PoolID", Text(lun.poolID));
     instance.setProperty("BlockSize", CmpiData(static_cast<CMPIUint64>(lun.blockSize)));
@@ -180,8 +216,10 @@ CmpiInstance LunInstance(const CmpiObjectPath& nasPath, const norvo::LunInfo& lu
                          CmpiData(static_cast<CMPIUint64>(
                              lun.blockSize == 0 ? 0 : lun.lunCapacity / lun.blockSize)));
     instance.setProperty("Capacity", CmpiData(static_cast<CMPIUint64>(lun.lunCapacity)));
-    instance.setProperty("ThinlyProvisioned",
-                         CmpiData(static_cast<CMPIBoolean>(lun.isThinProvision)));
+    // CmpiData has no boolean constructor: a CMPIBoolean would go out as
+    // uint8, which an object manager that checks types against the class
+    // refuses.
+    instance.setProperty("ThinlyProvisioned", CmpiBooleanData(lun.isThinProvision));
     instance.setProperty("OperationalStatus",
                          CmpiData(OperationalStatus(util::GetOperationalStatus(lun))));
     return instance;
@@ -312,6 +350,8 @@ class StorageProvider : public CmpiInstanceMI, public CmpiMethodMI {
     // A thick LUN of `Size` bytes named `ElementName` in the pool of `pool`;
     // returns its path.
     static CmpiObjectPath CreateLun(const CmpiObjectPath& pool, const CmpiArgs& in) {
+        Require(in, "ElementName");
+        Require(in, "Size");
         norvo::LunInfo request;
         request.lunName = cmpi::GetString(in, "ElementName");
         request.lunCapacity = ByteCount(in, "Size");

@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
-"""The ZarnStorage provider inside sfcbd, asked by wbemcli, against a NAS of
-nas-simulator: run by scripts/test-cimom with SFCB_URL set by with-sfcb and
-ZARN_REGISTRY_FILE by with-simulated-nas.
+"""The ZarnStorage provider inside a CIM object manager, asked by wbemcli,
+against a NAS of nas-simulator: run by scripts/test-cimom (sfcbd, through
+scripts/cimom/with-sfcb) and scripts/test-pegasus (OpenPegasus, through
+scripts/pegasus/with-pegasus), with ZARN_REGISTRY_FILE set by
+with-simulated-nas.
 
 usage: storage_provider_e2e.py --state FILE --unload-after SECONDS
+
+The object manager is NORVO_CIMOM_URL with the namespace
+NORVO_CIMOM_NAMESPACE, or else SFCB_URL (the namespace's URL). The provider
+is unloaded by the shell command NORVO_CIMOM_UNLOAD when there is one, or
+else by the object manager's unload timer of SECONDS.
 
 What the provider answers is compared with the state file, and what it
 changes with what the simulator itself reports, asked over XML-RPC by a
@@ -113,7 +120,7 @@ def expected_luns(state, system_name):
             "BlockSize": str(block_size),
             "NumberOfBlocks": str(lun["lunCapacity"] // block_size),
             "Capacity": str(lun["lunCapacity"]),
-            "ThinlyProvisioned": "1" if lun["isThinProvision"] else "0",
+            "ThinlyProvisioned": "TRUE" if lun["isThinProvision"] else "FALSE",
             "OperationalStatus": "6" if lun.get("lunStatus", 0) == -1 else "2",
         }
     return luns
@@ -160,7 +167,10 @@ def main():
     options.add_argument("--unload-after", type=float, required=True)
     args = options.parse_args()
     state = json.load(open(args.state, encoding="utf-8"))
-    url = os.environ["SFCB_URL"]
+    if "NORVO_CIMOM_URL" in os.environ:
+        url = os.environ["NORVO_CIMOM_URL"] + "/" + os.environ["NORVO_CIMOM_NAMESPACE"]
+    else:
+        url = os.environ["SFCB_URL"]
     system_name = "ZARN:" + state["system"]["serialNumber"]
     pools = expected_pools(state, system_name)
     luns = expected_luns(state, system_name)
@@ -196,6 +206,12 @@ def main():
          "CIM_ERR_NOT_FOUND", "Cannot find any pool with pool id = NO-SUCH-POOL"),
         (("cm", lun_path("4242"), "DeleteLun"), "CIM_ERR_NOT_FOUND",
          "Cannot find any lun with lun index = 4242"),
+        # Checked by the provider before the NAS is asked: the object
+        # managers would each report a missing argument their own way.
+        (("cm", pool_path(first_pool), "CreateLun.ElementName=x"), "CIM_ERR_INVALID_PARAMETER",
+         "The argument Size is required"),
+        (("cm", pool_path("NO-SUCH-POOL"), "CreateLun.Size=1073741824"),
+         "CIM_ERR_INVALID_PARAMETER", "The argument ElementName is required"),
         (("gi", pool_path(first_pool, "ZARN:NOSUCHNAS")), "CIM_ERR_FAILED",
          "Cannot find any NAS with the serial number = NOSUCHNAS"),
         (("ei", f"{url}:ZARN_StoragePool"), None, None),  # the provider still answers
@@ -215,11 +231,12 @@ def main():
                           "CreateLun.ElementName=cim-e2e-lun,Size=10737418240")
         # wbemcli prints the return value and each out parameter on a line.
         answer = " ".join(record[""] for record in created)
-        element = re.search(r'TheElement \(reference\): \S*ZARN_StorageVolume\.'
-                            r'SystemName="([^"]*)",DeviceID="(\d+)"', answer)
-        check(element is not None and element.group(1) == system_name and "CreateLun: 0" in answer,
-              f"CreateLun returns 0 and the new LUN's path: {answer}")
-        device_id = element.group(2) if element else "none"
+        # The keys of a reference come in the object manager's order.
+        element = re.search(r'TheElement \(reference\): \S*ZARN_StorageVolume\.(\S*)', answer)
+        keys = dict(re.findall(r'(\w+)="([^"]*)"', element.group(1))) if element else {}
+        check(keys.get("SystemName") == system_name and keys.get("DeviceID", "").isdigit()
+              and "CreateLun: 0" in answer, f"CreateLun returns 0 and the new LUN's path: {answer}")
+        device_id = keys.get("DeviceID", "none")
         check(simulator.lun_names().get(device_id) == "cim-e2e-lun",
               f"the simulator has LUN {device_id} named cim-e2e-lun")
         lun = properties(wbemcli("gi", lun_path(device_id)), "DeviceID").get(device_id, {})
@@ -244,11 +261,15 @@ def main():
     check(all(answer == (luns if i % 2 else pools) for i, answer in enumerate(answers)),
           "16 enumerations from 8 clients at once all equal the state")
 
-    print("after the unload timer the provider answers again")
-    # sfcbd looks at idle providers once a second and, as measured, ends one
-    # within twice its unload time.
-    unloaded = 2 * args.unload_after + 4
-    time.sleep(unloaded)
+    print("after an unload the provider answers again")
+    unload = os.environ.get("NORVO_CIMOM_UNLOAD")
+    if unload:
+        done = subprocess.run(unload, shell=True, timeout=4 * CALL_SECONDS)
+        check(done.returncode == 0, f"the unload command ends with 0, not {done.returncode}")
+    else:
+        # sfcbd looks at idle providers once a second and, as measured, ends
+        # one within twice its unload time.
+        time.sleep(2 * args.unload_after + 4)
     check(properties(wbemcli("ei", f"{url}:ZARN_StoragePool"), "PoolID") == pools,
           "the pools after the provider was unloaded")
 
