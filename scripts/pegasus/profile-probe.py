@@ -18,7 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "cimom"))
-from storage_provider_e2e import CimError, check, failures, wbemcli  # noqa: E402
+from storage_provider_e2e import check, run, wbemcli  # noqa: E402
 
 
 def main():
@@ -49,16 +49,8 @@ def main():
     check(pools == {pool["poolID"] for pool in state["pools"]},
           f"the elements conforming to the profile are the pools of the state: {names}")
 
-    if failures:
-        print("profile-probe: FAILED", file=sys.stderr)
-        return 1
-    print("profile-probe: OK")
     return 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except CimError as error:
-        print(f"profile-probe: a call failed: {error}", file=sys.stderr)
-        sys.exit(1)
+    run(main, "profile-probe")

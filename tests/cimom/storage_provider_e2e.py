@@ -273,16 +273,23 @@ def main():
     check(properties(wbemcli("ei", f"{url}:ZARN_StoragePool"), "PoolID") == pools,
           "the pools after the provider was unloaded")
 
-    if failures:
-        print("storage_provider_e2e: FAILED", file=sys.stderr)
-        return 1
-    print("storage_provider_e2e: OK")
     return 0
 
 
-if __name__ == "__main__":
+def run(main, name):
+    """Exits with 1 when `main` fails, a check failed or a call ended with a
+    CIM error, saying which under `name`; with 0 otherwise."""
     try:
-        sys.exit(main())
+        code = main()
     except CimError as error:
-        print(f"storage_provider_e2e: a call failed: {error}", file=sys.stderr)
+        print(f"{name}: a call failed: {error}", file=sys.stderr)
         sys.exit(1)
+    if code or failures:
+        print(f"{name}: FAILED", file=sys.stderr)
+        sys.exit(1)
+    print(f"{name}: OK")
+    sys.exit(0)
+
+
+if __name__ == "__main__":
+    run(main, "storage_provider_e2e")
