@@ -39,8 +39,10 @@ DEFINES += -DHAVE_STRUCT_TIMESPEC -D__int64="long long"
 
 # -fpermissive: two hash functions cast a pointer to unsigned long, 32 bits
 # under Windows' LLP64 (a warning for MSVC, an error for GCC); their hash is
-# the low half, as with MSVC.
-FLAGS += -O2 -W -Wall -Wno-unused -Wno-deprecated-declarations -Wno-class-memaccess \
+# the low half, as with MSVC. -O1: this server hosts providers under test,
+# and its build is a stage of every CI run on two cores, where -O2 takes
+# markedly longer.
+FLAGS += -O1 -W -Wall -Wno-unused -Wno-deprecated-declarations -Wno-class-memaccess \
          -Wno-deprecated-copy -fpermissive -fno-strict-aliasing -mthreads
 EXTRA_CXX_FLAGS += -Wno-class-memaccess -Wno-deprecated-copy
 
