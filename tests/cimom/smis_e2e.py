@@ -8,7 +8,7 @@ NORVO_CIMOM_INTEROP_NAMESPACE from the environment, and ZARN_REGISTRY_FILE
 a provider on request rather than by a timer names the request in
 NORVO_CIMOM_UNLOAD, a shell command run where the table waits for the
 unload otherwise; NORVO_CIMOM_MISSING_KEY_STATUS is the status of an
-object manager that refuses a path without a key before the provider can.
+object manager that answers a path without a key itself.
 
 usage: smis_e2e.py --state FILE --norvoctl PROGRAM --unload-after SECONDS
 
@@ -329,8 +329,8 @@ def main():
 
     not_found = pywbem.CIM_ERR_NOT_FOUND
     # A path without one of its class's keys: sfcb hands it to the provider,
-    # which refuses it; OpenPegasus refuses it itself, before any provider
-    # sees it, with a status of its own that its runner names.
+    # which refuses it; OpenPegasus answers it itself, with a status of its
+    # own and none of the provider's text, which its runner names.
     missing_key = int(os.environ.get("NORVO_CIMOM_MISSING_KEY_STATUS", invalid))
     bad_keys = [
         (volume(SystemName="ZARN:NOSUCHNAS"), not_found),
