@@ -68,8 +68,8 @@ using zarn::dorvi::Nas;
 // The namespaces of our registration. A path made for the other end of an
 // association that crosses them (a profile and its systems) names its own.
 // Object managers name their interop namespace differently (sfcb:
-// root/interop); ZARN_INTEROP_NAMESPACE in the object manager's environment
-// names another.
+// root/interop, OpenPegasus: root/PG_InterOp); ZARN_INTEROP_NAMESPACE in the
+// object manager's environment names another.
 constexpr char kStorageNamespace[] = "root/zarn";
 
 const char* InteropNamespace() {

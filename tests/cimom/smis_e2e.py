@@ -4,7 +4,11 @@ against a CIM object manager that serves the provider, in front of a NAS of
 nas-simulator. Run by scripts/test-cimom; independent of the object manager:
 it gets NORVO_CIMOM_URL, NORVO_CIMOM_NAMESPACE and
 NORVO_CIMOM_INTEROP_NAMESPACE from the environment, and ZARN_REGISTRY_FILE
-(the NAS inventory) from with-simulated-nas.
+(the NAS inventory) from with-simulated-nas. An object manager that unloads
+a provider on request rather than by a timer names the request in
+NORVO_CIMOM_UNLOAD, a shell command run where the table waits for the
+unload otherwise; NORVO_CIMOM_MISSING_KEY_STATUS is the status of an
+object manager that answers a path without a key itself.
 
 usage: smis_e2e.py --state FILE --norvoctl PROGRAM --unload-after SECONDS
 
@@ -324,6 +328,10 @@ def main():
         return path
 
     not_found = pywbem.CIM_ERR_NOT_FOUND
+    # A path without one of its class's keys: sfcb hands it to the provider,
+    # which refuses it; OpenPegasus answers it itself, with a status of its
+    # own and none of the provider's text, which its runner names.
+    missing_key = int(os.environ.get("NORVO_CIMOM_MISSING_KEY_STATUS", invalid))
     bad_keys = [
         (volume(SystemName="ZARN:NOSUCHNAS"), not_found),
         (volume(SystemName="NOT-A-SYSTEM-NAME"), not_found),
@@ -332,7 +340,7 @@ def main():
         (volume(DeviceID="x"), not_found),
         (volume(CreationClassName="CIM_StorageVolume"), not_found),
         (volume(Extra="1"), invalid),
-        (volume(SystemCreationClassName=None), invalid),
+        (volume(SystemCreationClassName=None), missing_key),
         (unknown_pool, not_found),
     ]
     for path, want in bad_keys:
@@ -403,8 +411,13 @@ def main():
     check(all(a == names(volumes if i % 2 else pools) for i, a in enumerate(answers)),
           "16 enumerations from 8 clients at once")
 
-    print("after the unload timer the provider answers again")
-    time.sleep(2 * args.unload_after + 4)
+    unload = os.environ.get("NORVO_CIMOM_UNLOAD")
+    if unload:
+        print("after the provider's unload the provider answers again")
+        check(subprocess.run(unload, shell=True, timeout=4 * TIMEOUT).returncode == 0, f"the unload: {unload}")
+    else:
+        print("after the unload timer the provider answers again")
+        time.sleep(2 * args.unload_after + 4)
     check(names(conn.EnumerateInstanceNames("CIM_StoragePool")) == names(pools), "the pools after the unload")
 
     if failures:
